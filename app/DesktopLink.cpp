@@ -1,0 +1,6 @@
+#include "app/DesktopLink.h"
+
+bool DesktopLink::start(const QStringList &)
+{
+    return true;
+}

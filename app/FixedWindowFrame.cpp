@@ -1,0 +1,11 @@
+#include "app/FixedWindowFrame.h"
+
+FixedWindowFrame::FixedWindowFrame(QWindow *window, quintptr nativeHandle)
+    : window(window), handle(nativeHandle)
+{
+}
+
+bool FixedWindowFrame::nativeEventFilter(const QByteArray &, void *, qintptr *)
+{
+    return false;
+}

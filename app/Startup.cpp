@@ -1,0 +1,90 @@
+#include "app/Startup.h"
+
+#include "account/AccountSession.h"
+#include "app/DesktopLink.h"
+#include "provider/ClientProvider.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QPainterPath>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QRegion>
+#include <QWindow>
+
+namespace Startup {
+
+void loadFonts(const QString &folder)
+{
+    const int regular = QFontDatabase::addApplicationFont(folder + QStringLiteral("IRANSansX-Regular.ttf"));
+    QFontDatabase::addApplicationFont(folder + QStringLiteral("IRANSansX-Bold.ttf"));
+    const QStringList families = QFontDatabase::applicationFontFamilies(regular);
+    if (!families.isEmpty())
+        QGuiApplication::setFont(QFont(families.first()));
+}
+
+void connectClient(ClientProvider &provider, AccountSession &account)
+{
+    QObject::connect(&provider, &ClientProvider::requestServers, &account,
+                     &AccountSession::fetchGameServers);
+    QObject::connect(&provider, &ClientProvider::requestProfile, &account,
+                     &AccountSession::fetchGameProfile);
+    QObject::connect(&account, &AccountSession::gameServersReceived, &provider,
+                     &ClientProvider::receiveServers);
+    QObject::connect(&account, &AccountSession::gameProfileReceived, &provider,
+                     &ClientProvider::receiveProfile);
+    QObject::connect(&account, &AccountSession::authenticationChanged, &provider,
+                     [&provider, &account](bool signedIn) {
+                         provider.setAccount(signedIn, account.username());
+                     });
+}
+
+void publish(QQmlContext &context, ClientProvider &provider, AccountSession &account)
+{
+    context.setContextProperty(QStringLiteral("uiFontFamily"), QGuiApplication::font().family());
+    context.setContextProperty(QStringLiteral("provider"), &provider);
+    context.setContextProperty(QStringLiteral("accountSession"), &account);
+    context.setContextProperty(QStringLiteral("appVersion"),
+                               QCoreApplication::applicationVersion());
+}
+
+QWindow *mainWindow(const QQmlApplicationEngine &engine)
+{
+    const QList<QObject *> roots = engine.rootObjects();
+    return roots.isEmpty() ? nullptr : qobject_cast<QWindow *>(roots.first());
+}
+
+void roundCorners(QWindow &window)
+{
+    constexpr qreal radius = 14;
+    QPainterPath path;
+    path.addRoundedRect(QRectF(0, 0, window.width(), window.height()), radius, radius,
+                        Qt::AbsoluteSize);
+    const QPolygon outline = path.toFillPolygon(QTransform()).toPolygon();
+    window.setMask(QRegion(outline, Qt::OddEvenFill));
+}
+
+void bringForward(QWindow &window)
+{
+    if (window.visibility() == QWindow::Minimized)
+        window.showNormal();
+    window.raise();
+    window.requestActivate();
+}
+
+void connectWindow(QWindow &window, DesktopLink &link, AccountSession &account)
+{
+    QObject::connect(&link, &DesktopLink::activated, &account,
+                     [&window, &account](const QString &launchId) {
+                         bringForward(window);
+                         if (!launchId.isEmpty())
+                             account.beginBrowserLogin(launchId, false);
+                     });
+    QObject::connect(&account, &AccountSession::authenticationChanged, qApp,
+                     [&window](bool signedIn) {
+                         if (signedIn)
+                             bringForward(window);
+                     });
+}
+
+} // namespace Startup

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+class AccountSession;
+class ClientProvider;
+class DesktopLink;
+class QQmlApplicationEngine;
+class QQmlContext;
+class QWindow;
+
+// The steps of start-up that main() runs in order, kept apart so that tests can run them too.
+namespace Startup {
+
+inline constexpr char appVersion[] = "0.1.0";
+
+// Registers the IRANSansX fonts of the given folder and makes the regular face the
+// application's default font. Missing or unreadable files leave the system default.
+void loadFonts(const QString &folder);
+
+// The five connections between the provider and the account client.
+void connectClient(ClientProvider &provider, AccountSession &account);
+
+// The context properties the user interface relies on.
+void publish(QQmlContext &context, ClientProvider &provider, AccountSession &account);
+
+// The first root object of the engine when it is a window, otherwise null.
+QWindow *mainWindow(const QQmlApplicationEngine &engine);
+
+// Clips the window to its rounded corners.
+void roundCorners(QWindow &window);
+
+// The two connections that need the window: link activations and sign-ins bring it forward.
+void connectWindow(QWindow &window, DesktopLink &link, AccountSession &account);
+
+// Shows a minimised window normally, raises it and asks for activation.
+void bringForward(QWindow &window);
+
+} // namespace Startup

@@ -1,0 +1,49 @@
+#include "account/AccountSession.h"
+#include "app/DesktopLink.h"
+#include "app/FixedWindowFrame.h"
+#include "app/Startup.h"
+#include "platform/WindowTheme.h"
+#include "provider/ClientProvider.h"
+
+#include <QGuiApplication>
+#include <QIcon>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QQuickStyle>
+#include <QWindow>
+
+int main(int argc, char *argv[])
+{
+    QGuiApplication app(argc, argv);
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/qml/icons/tovrin-mark.png")));
+    QCoreApplication::setOrganizationName(QStringLiteral("Tovrin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tovrin"));
+    QCoreApplication::setApplicationVersion(QString::fromLatin1(Startup::appVersion));
+
+    DesktopLink link;
+    if (!link.start(QCoreApplication::arguments()))
+        return 0;
+
+    Startup::loadFonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/"));
+    QQuickStyle::setStyle(QStringLiteral("Basic"));
+
+    ClientProvider provider;
+    AccountSession account;
+    Startup::connectClient(provider, account);
+
+    QQmlApplicationEngine engine;
+    Startup::publish(*engine.rootContext(), provider, account);
+    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    QWindow *window = Startup::mainWindow(engine);
+    if (!window)
+        return 1;
+
+    Startup::roundCorners(*window);
+    Startup::connectWindow(*window, link, account);
+
+    FixedWindowFrame frame(window, window->winId());
+    app.installNativeEventFilter(&frame);
+    platform::useDarkWindowFrame(window->winId());
+
+    return QGuiApplication::exec();
+}

@@ -1,0 +1,108 @@
+#include "provider/ClientProvider.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+constexpr int smallestScale = 85;
+constexpr int largestScale = 130;
+
+QString executableSuffix()
+{
+#ifdef Q_OS_WIN
+    return QStringLiteral(".exe");
+#else
+    return QString();
+#endif
+}
+
+} // namespace
+
+ClientProvider::ClientProvider(QObject *parent)
+    : Provider(parent), programFolder(QCoreApplication::applicationDirPath())
+{
+    loadGames();
+    wireEngine();
+}
+
+ClientProvider::~ClientProvider()
+{
+    cancelRegionTest();
+    shutDownEngine();
+}
+
+void ClientProvider::setProgramFolder(const QString &folder)
+{
+    programFolder = folder;
+}
+
+void ClientProvider::setTimeouts(const Timeouts &newTimeouts)
+{
+    timeouts = newTimeouts;
+    renewTimer.setInterval(timeouts.renewMs);
+}
+
+QString ClientProvider::programPath(const QString &name) const
+{
+    return programFolder + QLatin1Char('/') + name + executableSuffix();
+}
+
+QVariantMap ClientProvider::gateway() const
+{
+    QVariantMap entry;
+    for (const QVariant &server : servers) {
+        const QVariant id = server.toMap().value(QStringLiteral("id"));
+        if (id.typeId() == QMetaType::QString && id.toString() == selectedServer)
+            entry = server.toMap();
+    }
+    if (state == Connected && rtt > 0)
+        entry.insert(QStringLiteral("rtt"), rtt);
+    if (state == Connected && activeServer == selectedServer && lossPercent >= 0.0 &&
+        lossPercent <= 100.0)
+        entry.insert(QStringLiteral("lossPercent"), lossPercent);
+    return entry;
+}
+
+QVariantMap ClientProvider::model() const
+{
+    const QVariantMap capabilities{{QStringLiteral("appRouting"), true},
+                                   {QStringLiteral("multiPath"), false}};
+    return {
+        {QStringLiteral("games"), games},
+        {QStringLiteral("servers"), servers},
+        {QStringLiteral("selected"), selected},
+        {QStringLiteral("favorites"), favorites},
+        {QStringLiteral("selectedServer"), selectedServer},
+        {QStringLiteral("activeServer"), activeServer},
+        {QStringLiteral("activeGames"), activeGames},
+        {QStringLiteral("state"), int(state)},
+        {QStringLiteral("error"), message},
+        {QStringLiteral("available"), !servers.isEmpty()},
+        {QStringLiteral("demo"), false},
+        {QStringLiteral("capabilities"), capabilities},
+        {QStringLiteral("gateway"), gateway()},
+        {QStringLiteral("sessions"), sessions},
+        {QStringLiteral("tests"), tests},
+        {QStringLiteral("samples"), samples},
+        {QStringLiteral("regionPings"), regionPings},
+        {QStringLiteral("probeRoute"), probeRoute},
+        {QStringLiteral("recommendedRoute"), recommendedRoute},
+        {QStringLiteral("testing"), false},
+        {QStringLiteral("progress"), 0},
+        {QStringLiteral("signedIn"), signedIn},
+        {QStringLiteral("fetching"), fetching},
+        {QStringLiteral("catalogError"), catalogError},
+        {QStringLiteral("reduced"), settings.value(QStringLiteral("reduced"), false).toBool()},
+        {QStringLiteral("scale"), settings.value(QStringLiteral("scale"), 100).toInt()},
+    };
+}
+
+void ClientProvider::savePreferences(bool reduce, int scale)
+{
+    settings.setValue(QStringLiteral("reduced"), reduce);
+    settings.setValue(QStringLiteral("scale"), std::clamp(scale, smallestScale, largestScale));
+    settings.sync();
+    emit changed();
+}
+
+void ClientProvider::cancelTest() {}

@@ -1,0 +1,144 @@
+#pragma once
+
+#include "provider/Provider.h"
+
+#include <QDateTime>
+#include <QProcess>
+#include <QSettings>
+#include <QTimer>
+#include <QUrl>
+#include <QVariantList>
+
+// The provider of the tunnelling service: the server catalogue and the selected route, the
+// game catalogue, the tunnel engine session, the route probes, the live test and the
+// session history, all published through model().
+//
+// Its implementation is split by concern:
+//   ClientProvider.cpp          construction, model map, preferences
+//   ClientProviderServers.cpp   account change, server list, route filter and selection
+//   ClientProviderGames.cpp     game catalogue, selection, favourites, launch-file bindings
+//   ClientProviderEngine.cpp    tunnel engine session: connect, renew, stop, deadlines
+//   ClientProviderHistory.cpp   session records, filtering, CSV export
+//   ClientProviderPing.cpp      live handshake test of the running session
+//   RegionPing.cpp              region test: probing every node and recommending one
+class ClientProvider : public Provider
+{
+    Q_OBJECT
+
+public:
+    // Time limits of the provider. Tests shorten them through setTimeouts(); the program
+    // always runs with the defaults.
+    struct Timeouts
+    {
+        int renewMs = 40000;
+        int connectMs = 90000;
+        int stopMs = 8000;
+        int shutdownWaitMs = 6500;
+        int shutdownKillWaitMs = 2000;
+        int probeKillMs = 16000;
+    };
+
+    explicit ClientProvider(QObject *parent = nullptr);
+    ~ClientProvider() override;
+
+    QVariantMap model() const override;
+
+    // Test seams: the folder that holds tovrin-tunnel and tovrin-hopmeter (the program's own
+    // folder by default), and the time limits.
+    void setProgramFolder(const QString &folder);
+    void setTimeouts(const Timeouts &timeouts);
+
+    Q_INVOKABLE void refreshServers();
+    Q_INVOKABLE void selectServer(const QString &id);
+    Q_INVOKABLE void testRegion(const QString &region);
+    Q_INVOKABLE void cancelRegionTest();
+    Q_INVOKABLE void bindExecutable(const QString &id, const QUrl &url);
+    Q_INVOKABLE void cancelConnection() override;
+    Q_INVOKABLE void disconnectSession() override;
+    Q_INVOKABLE void checkRoute() override;
+    Q_INVOKABLE void toggleGame(const QString &id);
+    Q_INVOKABLE void favorite(const QString &id);
+    Q_INVOKABLE void addGame(const QUrl &url, const QString &name, bool application = false);
+    Q_INVOKABLE void savePreferences(bool reduce, int scale);
+    Q_INVOKABLE void runTest();
+    Q_INVOKABLE void cancelTest();
+    Q_INVOKABLE void exportCsv(const QUrl &url, const QString &game, int days);
+    Q_INVOKABLE QVariantList filteredSessions(const QString &gameId, int days) const;
+
+public slots:
+    void receiveServers(quint64 requestId, const QVariantList &servers, const QString &error);
+    void receiveProfile(quint64 requestId, bool renew, const QByteArray &profile,
+                        const QString &error);
+    void setAccount(bool signedIn, const QString &username);
+
+signals:
+    void requestServers(quint64 id);
+    void requestProfile(quint64 id, const QString &server, bool renew, const QStringList &games);
+
+protected:
+    void beginConnection(const QStringList &games, const QString &server) override;
+
+private:
+    QVariantMap gateway() const;
+    QString programPath(const QString &name) const;
+
+    // Server catalogue and selection.
+    void filterRoutes();
+    void selectionChanged();
+
+    // Game catalogue.
+    void loadGames();
+
+    // Tunnel engine session.
+    void wireEngine();
+    void shutDownEngine();
+    void readWorker();
+    void stopWorker();
+
+    // Session history.
+    void finishSession();
+
+    // Region test.
+    void nextProbe();
+    void probeProfile(const QString &routeId, const QByteArray &profile, const QString &error);
+    void finishProbe();
+
+    QSettings settings;
+    QVariantList games;
+    QVariantList routes;
+    QVariantList servers;
+    QVariantList sessions;
+    QVariantList tests;
+    QVariantList samples;
+    QStringList selected;
+    QStringList favorites;
+    QStringList activeGames;
+    QString selectedServer;
+    QString activeServer;
+    QString message;
+    QDateTime sessionStart;
+    qint32 state = Disconnected;
+    QProcess worker;
+    QTimer deadlineTimer;
+    QString accountKey;
+    QString catalogError;
+    quint64 serverRequestId = 0;
+    quint64 connectionId = 0;
+    bool fetching = false;
+    QTimer renewTimer;
+    QStringList connectionGames;
+    QStringList paths;
+    qint32 rtt = -1;
+    double lossPercent = -1.0;
+    bool signedIn = false;
+    bool reconnectPending = false;
+    QStringList probeQueue;
+    QString probeRoute;
+    QString recommendedRoute;
+    QVariantMap regionPings;
+    quint64 probeRequestId = quint64(1) << 63;
+    QProcess *probeProcess = nullptr;
+
+    QString programFolder;
+    Timeouts timeouts;
+};

@@ -1,0 +1,3 @@
+#include "provider/ClientProvider.h"
+
+void ClientProvider::runTest() {}

@@ -1,0 +1,11 @@
+#include "provider/ClientProvider.h"
+
+void ClientProvider::testRegion(const QString &) {}
+
+void ClientProvider::cancelRegionTest() {}
+
+void ClientProvider::nextProbe() {}
+
+void ClientProvider::probeProfile(const QString &, const QByteArray &, const QString &) {}
+
+void ClientProvider::finishProbe() {}
