@@ -100,8 +100,9 @@ private:
 
     // Region test.
     void nextProbe();
-    void probeProfile(const QString &routeId, const QByteArray &profile, const QString &error);
-    void finishProbe();
+    void probeProfile(const QByteArray &profile, const QString &error);
+    void finishProbe(const QVariantMap &result);
+    void recommendRoute();
 
     QSettings settings;
     QVariantList games;

@@ -6,6 +6,6 @@ void ClientProvider::cancelRegionTest() {}
 
 void ClientProvider::nextProbe() {}
 
-void ClientProvider::probeProfile(const QString &, const QByteArray &, const QString &) {}
+void ClientProvider::probeProfile(const QByteArray &, const QString &) {}
 
-void ClientProvider::finishProbe() {}
+void ClientProvider::finishProbe(const QVariantMap &) {}
