@@ -47,7 +47,9 @@ QString ClientProvider::programPath(const QString &name) const
     return programFolder + QLatin1Char('/') + name + executableSuffix();
 }
 
-QVariantMap ClientProvider::gateway() const
+QVariantMap ClientProvider::gatewayOf(const QVariantList &servers, const QString &selectedServer,
+                                      int state, int rtt, double lossPercent,
+                                      const QString &activeServer)
 {
     QVariantMap entry;
     for (const QVariant &server : servers) {
@@ -80,7 +82,8 @@ QVariantMap ClientProvider::model() const
         {QStringLiteral("available"), !servers.isEmpty()},
         {QStringLiteral("demo"), false},
         {QStringLiteral("capabilities"), capabilities},
-        {QStringLiteral("gateway"), gateway()},
+        {QStringLiteral("gateway"),
+         gatewayOf(servers, selectedServer, state, rtt, lossPercent, activeServer)},
         {QStringLiteral("sessions"), sessions},
         {QStringLiteral("tests"), tests},
         {QStringLiteral("samples"), samples},

@@ -43,6 +43,12 @@ public:
 
     QVariantMap model() const override;
 
+    // The model's "gateway": the selected route entry, with the live figures of a running
+    // connection where they are meaningful.
+    static QVariantMap gatewayOf(const QVariantList &servers, const QString &selectedServer,
+                                 int state, int rtt, double lossPercent,
+                                 const QString &activeServer);
+
     // Test seams: the folder that holds tovrin-tunnel and tovrin-hopmeter (the program's own
     // folder by default), and the time limits.
     void setProgramFolder(const QString &folder);
@@ -79,7 +85,6 @@ protected:
     void beginConnection(const QStringList &games, const QString &server) override;
 
 private:
-    QVariantMap gateway() const;
     QString programPath(const QString &name) const;
 
     // Server catalogue and selection.

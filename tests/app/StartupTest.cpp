@@ -1,0 +1,123 @@
+#include "account/AccountSession.h"
+#include "app/Startup.h"
+#include "provider/ClientProvider.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QProcess>
+#include <QQmlApplicationEngine>
+#include <QQmlContext>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWindow>
+
+class StartupTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestEnvironment::isolateSettings(); }
+
+    void publishesTheFourContextProperties();
+    void providerFollowsEveryAuthenticationChange();
+    void missingFontsKeepTheSystemDefault();
+    void fontsBesideTheProgramBecomeTheDefault();
+    void onlyAWindowRootIsAMainWindow();
+    void programStartsWithoutQmlWarningsAndKeepsRunning();
+};
+
+void StartupTest::publishesTheFourContextProperties()
+{
+    ClientProvider provider;
+    AccountSession account;
+    QQmlApplicationEngine engine;
+    Startup::publish(*engine.rootContext(), provider, account);
+
+    const QQmlContext &context = *engine.rootContext();
+    QCOMPARE(context.contextProperty("provider").value<QObject *>(), &provider);
+    QCOMPARE(context.contextProperty("accountSession").value<QObject *>(), &account);
+    QCOMPARE(context.contextProperty("appVersion").toString(), QStringLiteral("0.1.0"));
+    QCOMPARE(context.contextProperty("uiFontFamily").toString(), QGuiApplication::font().family());
+}
+
+void StartupTest::providerFollowsEveryAuthenticationChange()
+{
+    ClientProvider provider;
+    AccountSession account;
+    Startup::connectClient(provider, account);
+    QSignalSpy requests(&provider, &ClientProvider::requestServers);
+
+    emit account.authenticationChanged(true);
+    QCOMPARE(provider.model()["signedIn"].toBool(), true);
+    QCOMPARE(requests.size(), 1);
+
+    emit account.authenticationChanged(false);
+    QCOMPARE(provider.model()["signedIn"].toBool(), false);
+    QCOMPARE(requests.size(), 1);
+}
+
+void StartupTest::missingFontsKeepTheSystemDefault()
+{
+    const QString before = QGuiApplication::font().family();
+    QTemporaryDir empty;
+    Startup::loadFonts(empty.path() + QLatin1Char('/'));
+    QCOMPARE(QGuiApplication::font().family(), before);
+}
+
+void StartupTest::fontsBesideTheProgramBecomeTheDefault()
+{
+    const QString source = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
+    if (!QFile::exists(source))
+        QSKIP("no DejaVu font to stand in for the bundled one");
+    QTemporaryDir fonts;
+    QVERIFY(QFile::copy(source, fonts.filePath("IRANSansX-Regular.ttf")));
+
+    Startup::loadFonts(fonts.path() + QLatin1Char('/'));
+
+    QCOMPARE(QGuiApplication::font().family(), QStringLiteral("DejaVu Sans Mono"));
+}
+
+void StartupTest::onlyAWindowRootIsAMainWindow()
+{
+    QQmlApplicationEngine item;
+    item.loadData("import QtQuick\nItem {}");
+    QVERIFY(Startup::mainWindow(item) == nullptr);
+
+    QQmlApplicationEngine nothing;
+    QTest::ignoreMessage(QtWarningMsg, QRegularExpression(".*"));
+    nothing.loadData("this is not QML");
+    QVERIFY(Startup::mainWindow(nothing) == nullptr);
+
+    QQmlApplicationEngine window;
+    window.loadData("import QtQuick\nWindow {}");
+    QVERIFY(Startup::mainWindow(window) != nullptr);
+}
+
+void StartupTest::programStartsWithoutQmlWarningsAndKeepsRunning()
+{
+    QTemporaryDir home;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("HOME", home.path());
+    environment.insert("XDG_CONFIG_HOME", home.filePath("config"));
+    environment.insert("XDG_DATA_HOME", home.filePath("data"));
+    environment.insert("XDG_RUNTIME_DIR", home.path());
+    QProcess client;
+    client.setProcessEnvironment(environment);
+    client.start(QCoreApplication::applicationDirPath() + "/tovrin-desktop");
+    QVERIFY(client.waitForStarted());
+
+    QVERIFY(!client.waitForFinished(1500)); // still running
+    const QString errors = QString::fromUtf8(client.readAllStandardError());
+    client.terminate();
+    client.waitForFinished();
+
+    QVERIFY2(!errors.contains("qrc:/"), qPrintable(errors));
+    QVERIFY2(!errors.contains("QML", Qt::CaseInsensitive), qPrintable(errors));
+}
+
+QTEST_MAIN(StartupTest)
+#include "StartupTest.moc"
