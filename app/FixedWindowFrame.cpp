@@ -2,8 +2,7 @@
 
 FixedWindowFrame::FixedWindowFrame(QWindow *window, quintptr nativeHandle)
     : window(window), handle(nativeHandle)
-{
-}
+{}
 
 bool FixedWindowFrame::nativeEventFilter(const QByteArray &, void *, qintptr *)
 {

@@ -3,8 +3,10 @@
 void Provider::connectSession()
 {
     const QVariantMap current = model();
-    const bool appRouting =
-        current.value(QStringLiteral("capabilities")).toMap().value(QStringLiteral("appRouting")).toBool();
+    const bool appRouting = current.value(QStringLiteral("capabilities"))
+                                .toMap()
+                                .value(QStringLiteral("appRouting"))
+                                .toBool();
     if (!appRouting) {
         emit notice(QStringLiteral("مسیریابی برنامهمحور روی این نود در دسترس نیست."));
         return;

@@ -1,5 +1,5 @@
-#include "account/AccountSession.h"
 #include "app/Startup.h"
+#include "account/AccountSession.h"
 #include "provider/ClientProvider.h"
 #include "support/TestEnvironment.h"
 

@@ -56,19 +56,32 @@ void ProviderModelTest::freshProviderHasEveryKeyWithItsType()
     const ClientProvider provider;
     const QVariantMap model = provider.model();
     const QList<QPair<QString, int>> expected = {
-        {"games", QMetaType::QVariantList},      {"servers", QMetaType::QVariantList},
-        {"selected", QMetaType::QStringList},    {"favorites", QMetaType::QStringList},
-        {"selectedServer", QMetaType::QString},  {"activeServer", QMetaType::QString},
-        {"activeGames", QMetaType::QStringList}, {"state", QMetaType::Int},
-        {"error", QMetaType::QString},           {"available", QMetaType::Bool},
-        {"demo", QMetaType::Bool},               {"capabilities", QMetaType::QVariantMap},
-        {"gateway", QMetaType::QVariantMap},     {"sessions", QMetaType::QVariantList},
-        {"tests", QMetaType::QVariantList},      {"samples", QMetaType::QVariantList},
-        {"regionPings", QMetaType::QVariantMap}, {"probeRoute", QMetaType::QString},
-        {"recommendedRoute", QMetaType::QString}, {"testing", QMetaType::Bool},
-        {"progress", QMetaType::Int},            {"signedIn", QMetaType::Bool},
-        {"fetching", QMetaType::Bool},           {"catalogError", QMetaType::QString},
-        {"reduced", QMetaType::Bool},            {"scale", QMetaType::Int},
+        {"games", QMetaType::QVariantList},
+        {"servers", QMetaType::QVariantList},
+        {"selected", QMetaType::QStringList},
+        {"favorites", QMetaType::QStringList},
+        {"selectedServer", QMetaType::QString},
+        {"activeServer", QMetaType::QString},
+        {"activeGames", QMetaType::QStringList},
+        {"state", QMetaType::Int},
+        {"error", QMetaType::QString},
+        {"available", QMetaType::Bool},
+        {"demo", QMetaType::Bool},
+        {"capabilities", QMetaType::QVariantMap},
+        {"gateway", QMetaType::QVariantMap},
+        {"sessions", QMetaType::QVariantList},
+        {"tests", QMetaType::QVariantList},
+        {"samples", QMetaType::QVariantList},
+        {"regionPings", QMetaType::QVariantMap},
+        {"probeRoute", QMetaType::QString},
+        {"recommendedRoute", QMetaType::QString},
+        {"testing", QMetaType::Bool},
+        {"progress", QMetaType::Int},
+        {"signedIn", QMetaType::Bool},
+        {"fetching", QMetaType::Bool},
+        {"catalogError", QMetaType::QString},
+        {"reduced", QMetaType::Bool},
+        {"scale", QMetaType::Int},
     };
     QCOMPARE(model.size(), expected.size());
     for (const auto &[key, type] : expected) {
@@ -103,21 +116,21 @@ void ProviderModelTest::gateway_data()
 
     const QString same = QStringLiteral("r1");
     const QVariant none;
-    QTest::newRow("connected, figures") << int(Provider::Connected) << 42 << 5.0 << same
-                                        << QVariant(42) << QVariant(5.0);
-    QTest::newRow("connected, rtt 0") << int(Provider::Connected) << 0 << 0.0 << same << none
-                                      << QVariant(0.0);
-    QTest::newRow("connected, rtt -1") << int(Provider::Connected) << -1 << 100.0 << same << none
-                                       << QVariant(100.0);
-    QTest::newRow("connected, loss -1") << int(Provider::Connected) << 7 << -1.0 << same
-                                        << QVariant(7) << none;
-    QTest::newRow("connected, loss 100.5") << int(Provider::Connected) << 7 << 100.5 << same
-                                           << QVariant(7) << none;
-    QTest::newRow("connected, other active route") << int(Provider::Connected) << 7 << 3.0
-                                                   << QStringLiteral("r2") << QVariant(7) << none;
+    QTest::newRow("connected, figures")
+        << int(Provider::Connected) << 42 << 5.0 << same << QVariant(42) << QVariant(5.0);
+    QTest::newRow("connected, rtt 0")
+        << int(Provider::Connected) << 0 << 0.0 << same << none << QVariant(0.0);
+    QTest::newRow("connected, rtt -1")
+        << int(Provider::Connected) << -1 << 100.0 << same << none << QVariant(100.0);
+    QTest::newRow("connected, loss -1")
+        << int(Provider::Connected) << 7 << -1.0 << same << QVariant(7) << none;
+    QTest::newRow("connected, loss 100.5")
+        << int(Provider::Connected) << 7 << 100.5 << same << QVariant(7) << none;
+    QTest::newRow("connected, other active route")
+        << int(Provider::Connected) << 7 << 3.0 << QStringLiteral("r2") << QVariant(7) << none;
     QTest::newRow("connecting") << int(Provider::Connecting) << 42 << 5.0 << same << none << none;
-    QTest::newRow("disconnected, old figures") << int(Provider::Disconnected) << 42 << 5.0 << same
-                                               << none << none;
+    QTest::newRow("disconnected, old figures")
+        << int(Provider::Disconnected) << 42 << 5.0 << same << none << none;
     QTest::newRow("error") << int(Provider::Error) << 42 << 5.0 << same << none << none;
 }
 
@@ -145,8 +158,7 @@ void ProviderModelTest::gateway()
 
 void ProviderModelTest::gatewayTakesTheLastMatchingStringId()
 {
-    const QVariantList servers = {route("r1", "first"), route(1, "number"),
-                                  route("r1", "second")};
+    const QVariantList servers = {route("r1", "first"), route(1, "number"), route("r1", "second")};
     const auto gatewayFor = [&servers](const QString &selected, int state) {
         return ClientProvider::gatewayOf(servers, selected, state, 30, 1.0, selected);
     };

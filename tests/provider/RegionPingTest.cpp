@@ -1,0 +1,351 @@
+#include "provider/ClientProvider.h"
+#include "support/TestEnvironment.h"
+
+#include <QFile>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+namespace {
+
+const QString privateKey = QStringLiteral("YNqHbfBQKaGvzefSSS4oBEdFU4eDi3MMHdaBHadTAXI=");
+const QString publicKey = QStringLiteral("HIgo9xNzJMWLKASShiTqIybxZ0U3wGLiUeJ1PKf8ykw=");
+const QString generalMessage =
+    QStringLiteral("یک پروفایل استاندارد WireGuard با یک Peer و خروجی اینترنت لازم است.");
+const QString cannotStart = QStringLiteral("ابزار تست اجرا نشد.");
+const QString probeFailed = QStringLiteral("تست مسیر انجام نشد.");
+
+QByteArray profileFor(const QString &endpoint)
+{
+    return QStringLiteral("[Interface]\nPrivateKey = %1\nAddress = 10.7.0.2/32, fd00::2/128\n"
+                          "[Peer]\nPublicKey = %2\nEndpoint = %3\nAllowedIPs = 0.0.0.0/0, ::/0\n")
+        .arg(privateKey, publicKey, endpoint)
+        .toUtf8();
+}
+
+QVariantMap node(const QString &id, const QString &region)
+{
+    return {{"id", id}, {"name", id}, {"region", region}};
+}
+
+// What the account service answers for one node's profile request.
+struct Grant
+{
+    QByteArray profile;
+    QString error;
+};
+
+} // namespace
+
+class RegionPingTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void recommendation_data();
+    void recommendation();
+    void failuresBecomeEntriesAndTheTestGoesOn();
+    void probeThatCannotStart();
+    void probeReadsTheFourMembersInOrder();
+    void refusedRequestsOnlyClearTheResults();
+    void regionWithoutNodesEndsAtOnce();
+    void cancellingKillsTheProbeAndIgnoresItsLateExit();
+    void lateProfileAnswerOfACancelledTestChangesNothing();
+    void testingAgainRestartsFromTheFirstNode();
+
+private:
+    void signIn(const QVariantList &servers);
+    void answerProfiles(int delayMs = 0);
+    bool waitForEnd(int timeoutMs = 5000);
+    QVariantMap pings() const { return provider->model()["regionPings"].toMap(); }
+
+    QTemporaryDir programs;
+    std::unique_ptr<ClientProvider> provider;
+    QHash<QString, Grant> grants;
+};
+
+void RegionPingTest::initTestCase()
+{
+    TestEnvironment::isolateSettings();
+    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/standin-hopmeter",
+                        programs.filePath("tovrin-hopmeter")));
+}
+
+void RegionPingTest::init()
+{
+    TestEnvironment::clearSettings();
+    provider = std::make_unique<ClientProvider>();
+    provider->setProgramFolder(programs.path());
+    ClientProvider::Timeouts timeouts;
+    timeouts.probeKillMs = 300;
+    provider->setTimeouts(timeouts);
+    grants.clear();
+}
+
+void RegionPingTest::cleanup()
+{
+    provider.reset();
+}
+
+void RegionPingTest::signIn(const QVariantList &servers)
+{
+    QSignalSpy requests(provider.get(), &ClientProvider::requestServers);
+    provider->setAccount(true, QStringLiteral("player"));
+    QCOMPARE(requests.size(), 1);
+    provider->receiveServers(requests.first().first().toULongLong(), servers, QString());
+}
+
+// Answers every probe profile request from `grants`, as the account client would: later, on
+// the event loop.
+void RegionPingTest::answerProfiles(int delayMs)
+{
+    connect(provider.get(), &ClientProvider::requestProfile, provider.get(),
+            [this, delayMs](quint64 id, const QString &server, bool renew, const QStringList &) {
+                const Grant grant = grants.value(server);
+                ClientProvider *target = provider.get();
+                QTimer::singleShot(delayMs, target, [=] {
+                    target->receiveProfile(id, renew, grant.profile, grant.error);
+                });
+            });
+}
+
+bool RegionPingTest::waitForEnd(int timeoutMs)
+{
+    return QTest::qWaitFor([this] { return provider->model()["probeRoute"].toString().isEmpty(); },
+                           timeoutMs);
+}
+
+void RegionPingTest::recommendation_data()
+{
+    QTest::addColumn<QStringList>("endpoints");
+    QTest::addColumn<QString>("recommended");
+
+    QTest::newRow("same replies, smaller time wins")
+        << QStringList{"ms40-r3.test:1", "ms35-r3.test:1"} << "n2";
+    QTest::newRow("more replies beat a smaller time")
+        << QStringList{"ms20-r2.test:1", "ms80-r3.test:1"} << "n2";
+    QTest::newRow("a tie keeps the earlier node")
+        << QStringList{"ms30-r3.test:1", "ms30-r3.test:1"} << "n1";
+    QTest::newRow("no reply is never recommended")
+        << QStringList{"ms-1-r0.test:1", "ms90-r1.test:1"} << "n2";
+    QTest::newRow("all failed") << QStringList{"noreplies.test:1", "exit1.test:1", "other.test:1"}
+                                << "";
+}
+
+void RegionPingTest::recommendation()
+{
+    QFETCH(QStringList, endpoints);
+    QFETCH(QString, recommended);
+
+    QVariantList servers;
+    for (int i = 0; i < endpoints.size(); ++i) {
+        const QString id = QStringLiteral("n%1").arg(i + 1);
+        servers.append(node(id, "EU"));
+        grants.insert(id, {profileFor(endpoints[i]), QString()});
+    }
+    servers.append(node("elsewhere", "US"));
+    signIn(servers);
+    answerProfiles();
+
+    provider->testRegion("EU");
+    QVERIFY(waitForEnd());
+
+    const QVariantMap results = pings();
+    QCOMPARE(results.size(), endpoints.size());
+    QVERIFY(!results.contains("elsewhere"));
+    QCOMPARE(provider->model()["recommendedRoute"].toString(), recommended);
+}
+
+void RegionPingTest::failuresBecomeEntriesAndTheTestGoesOn()
+{
+    signIn({node("refused", "EU"), node("broken", "EU"), node("exit", "EU"), node("silent", "EU"),
+            node("garbage", "EU"), node("hang", "EU"), node("good", "EU")});
+    grants = {{"refused", {{}, QStringLiteral("سهمیه تمام شد")}},
+              {"broken", {"[Interface]\nPrivateKey = nope\n", {}}},
+              {"exit", {profileFor("exit1.test:1"), {}}},
+              {"silent", {profileFor("noreplies.test:1"), {}}},
+              {"garbage", {profileFor("garbage.test:1"), {}}},
+              {"hang", {profileFor("hang.test:1"), {}}},
+              {"good", {profileFor("ms12-r3.test:1"), {}}}};
+    answerProfiles();
+
+    provider->testRegion("EU");
+    QVERIFY(waitForEnd());
+
+    const QVariantMap results = pings();
+    const auto error = [&results](const QString &id) {
+        return results.value(id).toMap().value("error").toString();
+    };
+    QCOMPARE(error("refused"), QStringLiteral("سهمیه تمام شد"));
+    QCOMPARE(error("broken"), generalMessage);
+    QCOMPARE(error("exit"), probeFailed);
+    QCOMPARE(error("silent"), probeFailed);
+    QCOMPARE(error("garbage"), probeFailed);
+    QCOMPARE(error("hang"), probeFailed);
+    QCOMPARE(results.value("good").toMap(), QVariantMap({{"ms", 12}, {"replies", 3}}));
+    QCOMPARE(provider->model()["recommendedRoute"].toString(), QStringLiteral("good"));
+}
+
+void RegionPingTest::probeThatCannotStart()
+{
+    QTemporaryDir empty;
+    provider->setProgramFolder(empty.path());
+    signIn({node("n1", "EU"), node("n2", "EU")});
+    grants = {{"n1", {profileFor("ms10-r3.test:1"), {}}},
+              {"n2", {profileFor("ms10-r3.test:1"), {}}}};
+    answerProfiles();
+
+    provider->testRegion("EU");
+    QVERIFY(waitForEnd());
+
+    const QVariantMap expected{{"error", cannotStart}};
+    QCOMPARE(pings().value("n1").toMap(), expected);
+    QCOMPARE(pings().value("n2").toMap(), expected);
+    QCOMPARE(provider->model()["recommendedRoute"].toString(), QString());
+}
+
+void RegionPingTest::probeReadsTheFourMembersInOrder()
+{
+    QTemporaryDir logFolder;
+    const QString log = logFolder.filePath("input.log");
+    qputenv("TOVRIN_STANDIN_PROBE_LOG", log.toLocal8Bit());
+    const QString psk = QStringLiteral("FpCyhws9cxwWoV4xELtfJvjJN+zQVRPISllRWgeopVE=");
+    signIn({node("n1", "EU")});
+    grants = {
+        {"n1",
+         {profileFor("ms10-r3.test:51820")
+              .replace("[Peer]\n", QStringLiteral("[Peer]\nPresharedKey = %1\n").arg(psk).toUtf8()),
+          {}}}};
+    answerProfiles();
+
+    provider->testRegion("EU");
+    QVERIFY(waitForEnd());
+    qunsetenv("TOVRIN_STANDIN_PROBE_LOG");
+
+    QFile input(log);
+    QVERIFY(input.open(QIODevice::ReadOnly));
+    QCOMPARE(
+        QString::fromUtf8(input.readAll()),
+        QStringLiteral("{\"Endpoint\":\"ms10-r3.test:51820\",\"Private\":\"%1\",\"Psk\":\"%2\","
+                       "\"Public\":\"%3\"}\n")
+            .arg(privateKey, psk, publicKey));
+}
+
+void RegionPingTest::refusedRequestsOnlyClearTheResults()
+{
+    signIn({node("n1", "EU")});
+    grants = {{"n1", {profileFor("ms10-r3.test:1"), {}}}};
+    answerProfiles();
+    provider->testRegion("EU");
+    QVERIFY(waitForEnd());
+    QCOMPARE(pings().size(), 1);
+    QSignalSpy profileRequests(provider.get(), &ClientProvider::requestProfile);
+
+    // Nothing selected: the default selection is toggled off.
+    provider->toggleGame("cs2");
+    QVERIFY(provider->model()["selected"].toStringList().isEmpty());
+    provider->testRegion("EU");
+    QVERIFY(pings().isEmpty());
+    provider->toggleGame("cs2");
+
+    // Fetching the server list.
+    provider->testRegion("EU");
+    QVERIFY(waitForEnd());
+    provider->refreshServers();
+    QVERIFY(provider->model()["fetching"].toBool());
+    provider->testRegion("EU");
+    QVERIFY(pings().isEmpty());
+
+    // Signed out.
+    provider->setAccount(false, QString());
+    provider->testRegion("EU");
+    QVERIFY(pings().isEmpty());
+
+    QCOMPARE(profileRequests.size(), 1); // only the one test that was allowed
+    QCOMPARE(provider->model()["probeRoute"].toString(), QString());
+}
+
+void RegionPingTest::regionWithoutNodesEndsAtOnce()
+{
+    signIn({node("n1", "EU")});
+    QSignalSpy profileRequests(provider.get(), &ClientProvider::requestProfile);
+
+    provider->testRegion("Mars");
+
+    const QVariantMap model = provider->model();
+    QCOMPARE(model["probeRoute"].toString(), QString());
+    QCOMPARE(model["recommendedRoute"].toString(), QString());
+    QVERIFY(model["regionPings"].toMap().isEmpty());
+    QCOMPARE(profileRequests.size(), 0);
+}
+
+void RegionPingTest::cancellingKillsTheProbeAndIgnoresItsLateExit()
+{
+    ClientProvider::Timeouts timeouts;
+    timeouts.probeKillMs = 60000;
+    provider->setTimeouts(timeouts);
+    signIn({node("n1", "EU"), node("n2", "EU")});
+    grants = {{"n1", {profileFor("hang.test:1"), {}}}, {"n2", {profileFor("ms10-r3.test:1"), {}}}};
+    answerProfiles();
+
+    provider->testRegion("EU");
+    QProcess *probe = nullptr;
+    QVERIFY(QTest::qWaitFor([&] {
+        probe = provider->findChild<QProcess *>(QString(), Qt::FindDirectChildrenOnly);
+        return probe && probe->state() == QProcess::Running &&
+               probe->program().endsWith("tovrin-hopmeter");
+    }));
+    QSignalSpy finished(probe, &QProcess::finished);
+
+    provider->cancelRegionTest();
+    QVERIFY(finished.wait(2000)); // killed, not left to its hang
+
+    QTest::qWait(100);
+    const QVariantMap model = provider->model();
+    QCOMPARE(model["probeRoute"].toString(), QString());
+    QVERIFY(model["regionPings"].toMap().isEmpty());
+    QCOMPARE(model["recommendedRoute"].toString(), QString());
+}
+
+void RegionPingTest::lateProfileAnswerOfACancelledTestChangesNothing()
+{
+    signIn({node("n1", "EU")});
+    grants = {{"n1", {profileFor("ms10-r3.test:1"), {}}}};
+    answerProfiles(100);
+
+    provider->testRegion("EU");
+    QCOMPARE(provider->model()["probeRoute"].toString(), QStringLiteral("n1"));
+    provider->cancelRegionTest();
+    QTest::qWait(400);
+
+    QCOMPARE(provider->findChildren<QProcess *>().size(), 1); // the tunnel engine's only
+    QVERIFY(pings().isEmpty());
+    QCOMPARE(provider->model()["probeRoute"].toString(), QString());
+}
+
+void RegionPingTest::testingAgainRestartsFromTheFirstNode()
+{
+    signIn({node("n1", "EU"), node("n2", "EU")});
+    grants = {{"n1", {profileFor("ms10-r3.test:1"), {}}},
+              {"n2", {profileFor("ms20-r3.test:1"), {}}}};
+    QSignalSpy profileRequests(provider.get(), &ClientProvider::requestProfile);
+    answerProfiles();
+
+    provider->testRegion("EU");
+    QVERIFY(QTest::qWaitFor([this] { return pings().contains("n1"); }));
+    provider->testRegion("EU");
+    QCOMPARE(provider->model()["probeRoute"].toString(), QStringLiteral("n1"));
+    QVERIFY(pings().isEmpty());
+    QVERIFY(waitForEnd());
+
+    QCOMPARE(pings().size(), 2);
+    QCOMPARE(profileRequests.last().at(1).toString(), QStringLiteral("n2"));
+}
+
+QTEST_GUILESS_MAIN(RegionPingTest)
+#include "RegionPingTest.moc"
