@@ -1,11 +1,149 @@
+#include "policy/TunnelPolicy.h"
 #include "provider/ClientProvider.h"
 
-void ClientProvider::testRegion(const QString &) {}
+#include <QJsonDocument>
+#include <QJsonObject>
 
-void ClientProvider::cancelRegionTest() {}
+// The region test: every node of a region is measured in turn with tovrin-hopmeter, one probe
+// at a time, and the node with the most replies (then the smallest time) is recommended.
+// probeRequestId is the test's generation: every handler compares the value it remembered
+// with the current one and does nothing when they differ.
 
-void ClientProvider::nextProbe() {}
+namespace {
 
-void ClientProvider::probeProfile(const QByteArray &, const QString &) {}
+QVariantMap failure(const QString &message)
+{
+    return {{QStringLiteral("error"), message}};
+}
 
-void ClientProvider::finishProbe(const QVariantMap &) {}
+QByteArray probeInput(const TunnelPolicy::Profile &profile)
+{
+    // The probe expects these four members in this order; QJsonObject would sort them.
+    QByteArray input = "{";
+    const auto member = [&input](const char *key, const QByteArray &value, bool last) {
+        input += QJsonDocument(QJsonObject{{QLatin1String(key), QString::fromUtf8(value)}})
+                     .toJson(QJsonDocument::Compact)
+                     .mid(1)
+                     .chopped(1);
+        if (!last)
+            input += ',';
+    };
+    member("Endpoint", profile.endpoint, false);
+    member("Private", profile.privateKey, false);
+    member("Psk", profile.presharedKey, false);
+    member("Public", profile.publicKey, true);
+    return input + '}';
+}
+
+} // namespace
+
+void ClientProvider::testRegion(const QString &region)
+{
+    cancelRegionTest();
+    const bool idle = state == Disconnected || state == Error;
+    if (!signedIn || fetching || selected.isEmpty() || !idle)
+        return;
+    for (const QVariant &server : std::as_const(servers)) {
+        const QVariantMap entry = server.toMap();
+        if (entry.value(QStringLiteral("region")).toString() == region)
+            probeQueue.append(entry.value(QStringLiteral("id")).toString());
+    }
+    nextProbe();
+}
+
+void ClientProvider::cancelRegionTest()
+{
+    ++probeRequestId;
+    probeRoute.clear();
+    probeQueue.clear();
+    recommendedRoute.clear();
+    regionPings.clear();
+    if (probeProcess) {
+        probeProcess->disconnect(this);
+        probeProcess->kill();
+        probeProcess->deleteLater();
+        probeProcess = nullptr;
+    }
+    emit changed();
+}
+
+void ClientProvider::nextProbe()
+{
+    if (probeQueue.isEmpty()) {
+        probeRoute.clear();
+        recommendRoute();
+        emit changed();
+        return;
+    }
+    probeRoute = probeQueue.takeFirst();
+    emit changed();
+    emit requestProfile(++probeRequestId, probeRoute, false, selected);
+}
+
+void ClientProvider::recommendRoute()
+{
+    int bestReplies = 0;
+    int bestMs = -1;
+    for (const QVariant &server : std::as_const(servers)) {
+        const QString id = server.toMap().value(QStringLiteral("id")).toString();
+        const QVariantMap result = regionPings.value(id).toMap();
+        const int replies = result.value(QStringLiteral("replies"), 0).toInt();
+        const int ms = result.value(QStringLiteral("ms"), -1).toInt();
+        if (ms < 0 || replies <= 0)
+            continue;
+        const bool better = recommendedRoute.isEmpty() || replies > bestReplies ||
+                            (replies == bestReplies && ms < bestMs);
+        if (better) {
+            recommendedRoute = id;
+            bestReplies = replies;
+            bestMs = ms;
+        }
+    }
+}
+
+void ClientProvider::probeProfile(const QByteArray &profileText, const QString &error)
+{
+    TunnelPolicy::Profile profile;
+    const QString message =
+        error.isEmpty() ? TunnelPolicy::parseProfile(profileText, profile) : error;
+    if (!message.isEmpty()) {
+        finishProbe(failure(message));
+        return;
+    }
+
+    probeProcess = new QProcess(this);
+    QProcess *process = probeProcess;
+    const quint64 generation = probeRequestId;
+    connect(process, &QProcess::errorOccurred, this, [this, generation](QProcess::ProcessError e) {
+        if (e == QProcess::FailedToStart && generation == probeRequestId)
+            finishProbe(failure(QStringLiteral("ابزار تست اجرا نشد.")));
+    });
+    connect(process, &QProcess::finished, this,
+            [this, process, generation](int exitCode, QProcess::ExitStatus status) {
+                if (generation != probeRequestId)
+                    return;
+                const QJsonObject output =
+                    QJsonDocument::fromJson(process->readAllStandardOutput()).object();
+                const bool measured = status == QProcess::NormalExit && exitCode == 0 &&
+                                      output.contains(QStringLiteral("replies"));
+                finishProbe(measured ? output.toVariantMap()
+                                     : failure(QStringLiteral("تست مسیر انجام نشد.")));
+            });
+    QTimer::singleShot(timeouts.probeKillMs, Qt::CoarseTimer, process, &QProcess::kill);
+
+    process->start(programPath(QStringLiteral("tovrin-hopmeter")), {}, QIODevice::ReadWrite);
+    if (generation != probeRequestId)
+        return; // it failed to start, and the test has moved on
+    process->write(probeInput(profile));
+    process->closeWriteChannel();
+}
+
+void ClientProvider::finishProbe(const QVariantMap &result)
+{
+    regionPings.insert(probeRoute, result);
+    if (probeProcess) {
+        probeProcess->deleteLater();
+        probeProcess = nullptr;
+    }
+    nextProbe();
+}
