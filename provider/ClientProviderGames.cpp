@@ -30,16 +30,26 @@ QVariantMap game(const QString &id, const QString &name, const QString &fa, cons
 QVariantList builtInGames()
 {
     return {
-        game(QStringLiteral("cs2"), QStringLiteral("CS2"), QStringLiteral("کانتر استرایک ۲"), QStringLiteral("#a96942"), false),
-        game(QStringLiteral("valorant"), QStringLiteral("Valorant"), QStringLiteral("ولورانت"), QStringLiteral("#9c4868"), false),
-        game(QStringLiteral("pubg"), QStringLiteral("PUBG"), QStringLiteral("پابجی"), QStringLiteral("#9e8242"), false),
-        game(QStringLiteral("dota"), QStringLiteral("Dota 2"), QStringLiteral("دوتا ۲"), QStringLiteral("#a04554"), false),
-        game(QStringLiteral("fortnite"), QStringLiteral("Fortnite"), QStringLiteral("فورتنایت"), QStringLiteral("#5943a6"), false),
-        game(QStringLiteral("apex"), QStringLiteral("Apex Legends"), QStringLiteral("ایپکس لجندز"), QStringLiteral("#963c54"), false),
-        game(QStringLiteral("cod"), QStringLiteral("Call of Duty"), QStringLiteral("کال آو دیوتی"), QStringLiteral("#536859"), false),
-        game(QStringLiteral("r6"), QStringLiteral("Rainbow Six Siege"), QStringLiteral("رینبو سیکس"), QStringLiteral("#426a91"), false),
-        game(QStringLiteral("discord"), QStringLiteral("Discord"), QStringLiteral("دیسکورد"), QStringLiteral("#5865f2"), true),
-        game(QStringLiteral("steam"), QStringLiteral("Steam"), QStringLiteral("استیم"), QStringLiteral("#28465e"), true),
+        game(QStringLiteral("cs2"), QStringLiteral("CS2"), QStringLiteral("کانتر استرایک ۲"),
+             QStringLiteral("#a96942"), false),
+        game(QStringLiteral("valorant"), QStringLiteral("Valorant"), QStringLiteral("ولورانت"),
+             QStringLiteral("#9c4868"), false),
+        game(QStringLiteral("pubg"), QStringLiteral("PUBG"), QStringLiteral("پابجی"),
+             QStringLiteral("#9e8242"), false),
+        game(QStringLiteral("dota"), QStringLiteral("Dota 2"), QStringLiteral("دوتا ۲"),
+             QStringLiteral("#a04554"), false),
+        game(QStringLiteral("fortnite"), QStringLiteral("Fortnite"), QStringLiteral("فورتنایت"),
+             QStringLiteral("#5943a6"), false),
+        game(QStringLiteral("apex"), QStringLiteral("Apex Legends"), QStringLiteral("ایپکس لجندز"),
+             QStringLiteral("#963c54"), false),
+        game(QStringLiteral("cod"), QStringLiteral("Call of Duty"), QStringLiteral("کال آو دیوتی"),
+             QStringLiteral("#536859"), false),
+        game(QStringLiteral("r6"), QStringLiteral("Rainbow Six Siege"),
+             QStringLiteral("رینبو سیکس"), QStringLiteral("#426a91"), false),
+        game(QStringLiteral("discord"), QStringLiteral("Discord"), QStringLiteral("دیسکورد"),
+             QStringLiteral("#5865f2"), true),
+        game(QStringLiteral("steam"), QStringLiteral("Steam"), QStringLiteral("استیم"),
+             QStringLiteral("#28465e"), true),
     };
 }
 
@@ -126,8 +136,10 @@ void ClientProvider::addGame(const QUrl &url, const QString &name, bool applicat
         return;
     }
     const bool known = std::any_of(games.cbegin(), games.cend(), [&path](const QVariant &game) {
-        return game.toMap().value(QStringLiteral("path")).toString().compare(
-                   path, Qt::CaseInsensitive) == 0;
+        return game.toMap()
+                   .value(QStringLiteral("path"))
+                   .toString()
+                   .compare(path, Qt::CaseInsensitive) == 0;
     });
     if (known) {
         emit notice(duplicateFileMessage);
