@@ -313,7 +313,7 @@ void TestGameFiles::runningProcessWinsOverInstalledCopy()
     const QHash<QString, QString> found = discover();
     game.closeWriteChannel();
     QVERIFY(game.waitForFinished());
-    QCOMPARE(found.value(id), QFileInfo(running).canonicalFilePath());
+    QCOMPARE(found.keys(QFileInfo(running).canonicalFilePath()), QList<QString>{id});
 }
 
 void TestGameFiles::readTextStopsAtOneMebibyte()
