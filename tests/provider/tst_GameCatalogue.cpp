@@ -372,6 +372,12 @@ void TestGameCatalogue::bindExecutableForAnAddedProgram()
         QCOMPARE(stored.at(0).toMap(), gameRecord(provider, id));
         QCOMPARE(stored.at(1).toMap().value("path").toString(), second);
         QCOMPARE(storedBindings(), QStringList());
+
+        // The first file, no longer bound, would give the entry's id a second time.
+        QSignalSpy notices(&provider, &Provider::notice);
+        provider.addGame(QUrl::fromLocalFile(first), QStringLiteral("First again"));
+        QCOMPARE(notices.size(), 1);
+        QCOMPARE(games(provider).size(), builtIns.size() + 2);
     }
     QVERIFY(QFile::remove(first));
     const ClientProvider restarted;
