@@ -444,7 +444,7 @@ void AccountSignInTest::bypassesTheProxyForLoopback()
     // A proxy where nothing listens: any request through it would fail.
     QNetworkProxy::setApplicationProxy(
         QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), closedPort()));
-    auto session = makeSession(service->origin());
+    auto session = makeSession("http://localhost:" + QString::number(service->port()));
     const bool signedIn = signIn(*session, *service);
     QNetworkProxy::setApplicationProxy(QNetworkProxy::DefaultProxy);
     QVERIFY(signedIn);
