@@ -43,9 +43,9 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         // Wait this long after the request has arrived before answering (or closing).
         int delayMs = 0;
-        // Close the connection without writing anything. QNetworkAccessManager sends a GET
-        // once more when its connection closes without a reply, so give a closing answer to
-        // a GET endpoint with setAnswer(), not queueAnswer().
+        // Close the connection without writing anything. QNetworkAccessManager may send a
+        // request once more when its connection closes without a reply, so give a closing
+        // answer with setAnswer() or a responder, not queueAnswer().
         bool closeWithoutReply = false;
 
         static Answer json(const QJsonObject &object, int status = 200);
