@@ -1,7 +1,8 @@
 #include "platform/RunningProcesses.h"
 
-#include <tlhelp32.h>
 #include <windows.h>
+
+#include <tlhelp32.h>
 
 namespace platform {
 

@@ -1,7 +1,8 @@
 #include "platform/WindowTheme.h"
 
-#include <dwmapi.h>
 #include <windows.h>
+
+#include <dwmapi.h>
 
 namespace platform {
 

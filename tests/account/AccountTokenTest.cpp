@@ -51,7 +51,9 @@ bool waitUntil(const std::function<bool()> &condition)
 // The child: everything a session does with its token, printed state included.
 int runChild()
 {
-    TestEnvironment::isolateSettings();
+    // The client's own settings store, under the home folder the parent gave this process.
+    QCoreApplication::setOrganizationName(QStringLiteral("Tovrin"));
+    QCoreApplication::setApplicationName(QStringLiteral("Tovrin"));
     ClientProvider provider;
     AccountSession account;
     Startup::connectClient(provider, account);
@@ -124,6 +126,12 @@ void AccountTokenTest::tokenNeverLeavesMemory()
     QTemporaryDir home;
     QVERIFY(home.isValid());
     environment.insert(QStringLiteral("HOME"), home.path());
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home.filePath(QStringLiteral(".config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"),
+                       home.filePath(QStringLiteral(".local/share")));
+    environment.insert(QStringLiteral("XDG_CACHE_HOME"), home.filePath(QStringLiteral(".cache")));
+    environment.insert(QStringLiteral("XDG_STATE_HOME"),
+                       home.filePath(QStringLiteral(".local/state")));
     // Let every logging category of the program and of Qt speak.
     environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("*.debug=true"));
     child.setProcessEnvironment(environment);
@@ -144,7 +152,7 @@ void AccountTokenTest::tokenNeverLeavesMemory()
     QVERIFY2(!errors.contains(token), "the token was written to standard error");
 
     const QStringList files = filesUnder(home.path());
-    const QString store = home.filePath(QStringLiteral(".qttest/config/Tovrin/Tovrin.conf"));
+    const QString store = home.filePath(QStringLiteral(".config/Tovrin/Tovrin.conf"));
     QVERIFY2(files.contains(store), qPrintable(files.join(' ')));
     QSettings settings(store, QSettings::IniFormat);
     QVERIFY(!settings.allKeys().isEmpty());

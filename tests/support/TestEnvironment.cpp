@@ -1,21 +1,50 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 
 namespace TestEnvironment {
 
+namespace {
+
+QTemporaryDir &folder()
+{
+    static QTemporaryDir temporary(QDir::tempPath() + QStringLiteral("/tovrin-test-XXXXXX"));
+    return temporary;
+}
+
+void pointAt(const char *variable, const QString &subfolder)
+{
+    const QString path = folder().filePath(subfolder);
+    QDir().mkpath(path);
+    qputenv(variable, QFile::encodeName(path));
+}
+
+} // namespace
+
+QString userFolder()
+{
+    return folder().path();
+}
+
 void isolateSettings()
 {
-    QStandardPaths::setTestModeEnabled(true);
     QCoreApplication::setOrganizationName(QStringLiteral("Tovrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Tovrin"));
     QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
-    // The native format on Linux stores under XDG_CONFIG_HOME; test mode moves the
-    // standard paths, and QSettings follows the same folder through its user scope path.
+
+    pointAt("XDG_CONFIG_HOME", QStringLiteral("config"));
+    pointAt("XDG_DATA_HOME", QStringLiteral("data"));
+    pointAt("XDG_CACHE_HOME", QStringLiteral("cache"));
+    pointAt("XDG_STATE_HOME", QStringLiteral("state"));
+    pointAt("XDG_RUNTIME_DIR", QStringLiteral("runtime"));
+    QFile::setPermissions(folder().filePath(QStringLiteral("runtime")),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope,
-                       QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation));
+                       folder().filePath(QStringLiteral("config")));
     clearSettings();
 }
 
