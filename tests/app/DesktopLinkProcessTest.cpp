@@ -6,7 +6,9 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLockFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -52,6 +54,7 @@ private slots:
     void laterStartHandsOverAndEnds();
     void firstCopyActsOnItsOwnLink();
     void lockIsTakenOverAfterTheRunningCopyIsKilled();
+    void laterStartEndsWhenNoCopyAnswers();
     void runningCopyRegistersTheLinkScheme();
     void registrationFollowsTheProgram();
 
@@ -187,6 +190,20 @@ void DesktopLinkProcessTest::lockIsTakenOverAfterTheRunningCopyIsKilled()
     startHost(running);
     QCOMPARE(runDesktop({validLink}), 0);
     QCOMPARE(nextLine(running), "activated " + launchId.toLatin1());
+}
+
+// The lock is held by a process that runs (this test) but listens on no channel.
+void DesktopLinkProcessTest::laterStartEndsWhenNoCopyAnswers()
+{
+    const QString folder = userFolders.filePath(QStringLiteral("data/Tovrin/Tovrin"));
+    QVERIFY(QDir().mkpath(folder));
+    QLockFile held(folder + QStringLiteral("/desktop-instance.lock"));
+    QVERIFY(held.tryLock(0));
+
+    QElapsedTimer elapsed;
+    elapsed.start();
+    QCOMPARE(runDesktop({validLink}), 0);
+    QVERIFY(elapsed.elapsed() < 8000);
 }
 
 void DesktopLinkProcessTest::runningCopyRegistersTheLinkScheme()
