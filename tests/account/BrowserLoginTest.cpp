@@ -320,6 +320,7 @@ void BrowserLoginTest::callbackRequests()
 
 void BrowserLoginTest::oversizedHeadIsAbortedWithoutAnswer()
 {
+    session->setTimeouts({}); // the full per-connection limit, far from an immediate abort
     quint16 port = 0;
     QByteArray challenge;
     QVERIFY(startFromClient(port, challenge));
@@ -332,7 +333,7 @@ void BrowserLoginTest::oversizedHeadIsAbortedWithoutAnswer()
     QElapsedTimer elapsed;
     elapsed.start();
     QCOMPARE(peer.exchange(start + padding), QByteArray());
-    QVERIFY(elapsed.elapsed() < 1000);
+    QVERIFY(elapsed.elapsed() < 2500);
     QVERIFY(session->waitingForBrowser());
 
     // A head of exactly the limit is still read.
