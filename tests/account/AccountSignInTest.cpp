@@ -4,7 +4,6 @@
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QJsonArray>
 #include <QMetaProperty>
 #include <QNetworkProxy>
 #include <QRegularExpression>
