@@ -16,8 +16,7 @@ namespace Startup {
 
 void loadFonts(const QString &folder)
 {
-    const int regular =
-        QFontDatabase::addApplicationFont(folder + QStringLiteral("IRANSansX-Regular.ttf"));
+    const int regular = QFontDatabase::addApplicationFont(folder + QStringLiteral("IRANSansX-Regular.ttf"));
     QFontDatabase::addApplicationFont(folder + QStringLiteral("IRANSansX-Bold.ttf"));
     const QStringList families = QFontDatabase::applicationFontFamilies(regular);
     if (!families.isEmpty())

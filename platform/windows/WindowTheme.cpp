@@ -1,7 +1,7 @@
 #include "platform/WindowTheme.h"
 
-#include <dwmapi.h>
 #include <windows.h>
+#include <dwmapi.h>
 
 namespace platform {
 
