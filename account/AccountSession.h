@@ -13,6 +13,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+class QTcpSocket;
+
 // The one object that talks to the account web API under "/api/desktop/". It holds the
 // signed-in account in memory only (the token is never written anywhere), signs in with a
 // password or through the browser, keeps the subscription fresh, ends the session on the
@@ -101,6 +103,10 @@ private:
     void stopBrowserLogin();
     void acceptBrowserCallback();
     void expireBrowserLogin();
+    void announceBrowserLink();
+    void openBrowserPage(bool signup);
+    void failBrowserLogin(const QString &message);
+    void answerBrowserCallback(QTcpSocket &socket);
 
     QTcpServer m_browserServer;
     QTimer m_browserTimer;

@@ -1,6 +1,139 @@
 #include "app/DesktopLink.h"
 
-bool DesktopLink::start(const QStringList &)
+#include "platform/LinkScheme.h"
+
+#include <QCoreApplication>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QLocalSocket>
+#include <QStandardPaths>
+#include <QThread>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+constexpr int handOverAttempts = 25;
+constexpr int connectWait = 120;
+constexpr int retryPause = 60;
+constexpr int writeWait = 1000;
+constexpr qint64 channelBuffer = 100;
+constexpr qint64 longestLine = 90;
+const QByteArray showMessage = QByteArrayLiteral("show");
+
+QString channelName(const QString &lock)
 {
+    const QByteArray digest =
+        QCryptographicHash::hash(lock.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("Tovrin-") + QString::fromLatin1(digest.left(24));
+}
+
+} // namespace
+
+QString lockPath()
+{
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    QDir().mkpath(folder);
+    return folder + QStringLiteral("/desktop-instance.lock");
+}
+
+bool validId(const QByteArray &id)
+{
+    return id.size() == 64 && QByteArray::fromHex(id).toHex() == id;
+}
+
+DesktopLink::DesktopLink(QObject *parent)
+    : QObject(parent), lockFile(lockPath()), serverName(channelName(lockFile.fileName()))
+{
+    // Only a lock whose process no longer runs is taken over; its age never counts.
+    lockFile.setStaleLockTime(0);
+    server.setSocketOptions(QLocalServer::UserAccessOption);
+}
+
+bool DesktopLink::start(const QStringList &arguments)
+{
+    const QByteArray message = activationMessage(arguments);
+    if (lockFile.tryLock(0)) {
+        if (!listen())
+            return true;
+        platform::registerLinkScheme(
+            QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdU16String());
+        if (message != showMessage) {
+            const QString launchId = QString::fromLatin1(message);
+            QTimer::singleShot(0, this, [this, launchId] { emit activated(launchId); });
+        }
+        return true;
+    }
+    if (lockFile.error() != QLockFile::LockFailedError)
+        return true;
+    handOver(message);
+    return false;
+}
+
+// "show", or the launch id of a link that is given as the only argument and has exactly the
+// form tovrin://open/<id>.
+QByteArray DesktopLink::activationMessage(const QStringList &arguments)
+{
+    if (arguments.size() != 2)
+        return showMessage;
+    const QUrl link(arguments.at(1), QUrl::StrictMode);
+    if (!link.isValid() || link.scheme() != QLatin1String("tovrin") ||
+        link.host() != QLatin1String("open") || link.hasQuery() || link.hasFragment() ||
+        !link.userInfo().isEmpty() || link.port() != -1)
+        return showMessage;
+    const QByteArray launchId = link.path(QUrl::FullyDecoded).mid(1).toUtf8();
+    return validId(launchId) ? launchId : showMessage;
+}
+
+bool DesktopLink::listen()
+{
+    QLocalServer::removeServer(serverName);
+    if (!server.listen(serverName))
+        return false;
+    connect(&server, &QLocalServer::newConnection, this, &DesktopLink::acceptConnections);
     return true;
+}
+
+void DesktopLink::handOver(const QByteArray &message) const
+{
+    for (int attempt = 0; attempt < handOverAttempts; ++attempt) {
+        QLocalSocket socket;
+        socket.connectToServer(serverName, QIODevice::ReadWrite);
+        if (socket.waitForConnected(connectWait)) {
+            socket.write(message + '\n');
+            socket.flush();
+            if (socket.bytesToWrite() > 0)
+                socket.waitForBytesWritten(writeWait);
+            socket.disconnectFromServer();
+            return;
+        }
+        QThread::msleep(retryPause);
+    }
+}
+
+void DesktopLink::acceptConnections()
+{
+    while (QLocalSocket *connection = server.nextPendingConnection()) {
+        connection->setReadBufferSize(channelBuffer);
+        connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
+        QTimer::singleShot(channelTimeout, connection, [connection] {
+            connection->abort();
+            connection->deleteLater();
+        });
+        connect(connection, &QLocalSocket::readyRead, this,
+                [this, connection] { readActivation(*connection); });
+        readActivation(*connection);
+    }
+}
+
+void DesktopLink::readActivation(QLocalSocket &connection)
+{
+    if (!connection.canReadLine())
+        return;
+    const QByteArray line = connection.readLine(longestLine).trimmed();
+    if (line == showMessage)
+        emit activated(QString());
+    else if (validId(line))
+        emit activated(QString::fromLatin1(line));
+    connection.disconnectFromServer();
 }

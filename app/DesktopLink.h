@@ -1,19 +1,46 @@
 #pragma once
 
+#include <QLocalServer>
+#include <QLockFile>
 #include <QObject>
 #include <QStringList>
 
-// One running copy per user, and link activation of that copy.
+class QLocalSocket;
+
+// One running copy per user, and link activation of that copy. The running copy holds the
+// instance lock and listens on a per-user local channel; a later copy hands its activation
+// message ("show" or a link's launch id) over that channel and ends.
 class DesktopLink : public QObject
 {
     Q_OBJECT
 
 public:
-    using QObject::QObject;
+    explicit DesktopLink(QObject *parent = nullptr);
 
     // False when another copy runs and has been handed the activation.
     bool start(const QStringList &arguments);
 
+    // How long a channel peer may stay connected; tests shorten it.
+    void setChannelTimeout(int milliseconds) { channelTimeout = milliseconds; }
+
 signals:
     void activated(const QString &launchId);
+
+private:
+    static QByteArray activationMessage(const QStringList &arguments);
+    bool listen();
+    void handOver(const QByteArray &message) const;
+    void acceptConnections();
+    void readActivation(QLocalSocket &connection);
+
+    QLocalServer server;
+    QLockFile lockFile;
+    QString serverName;
+    int channelTimeout = 2000;
 };
+
+// The instance lock file in the per-user application data folder, which is created.
+QString lockPath();
+
+// True for exactly 64 lowercase hexadecimal digits.
+bool validId(const QByteArray &id);

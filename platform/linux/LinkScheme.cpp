@@ -1,0 +1,185 @@
+#include "platform/LinkScheme.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <string>
+#include <system_error>
+#include <vector>
+
+#include <pwd.h>
+#include <unistd.h>
+
+// On freedesktop systems a link scheme is a MIME type "x-scheme-handler/<scheme>": a desktop
+// entry of the user's data folder declares it, and the user's mimeapps.list makes that entry
+// the default handler.
+namespace platform {
+namespace {
+
+constexpr char entryName[] = "tovrin-link.desktop";
+constexpr char schemeType[] = "x-scheme-handler/tovrin";
+constexpr char defaultsGroup[] = "[Default Applications]";
+
+std::filesystem::path homeFolder()
+{
+    if (const char *home = std::getenv("HOME"); home && *home)
+        return home;
+    const passwd *user = getpwuid(getuid());
+    return user ? user->pw_dir : "";
+}
+
+// A base-directory variable counts only when it holds an absolute path.
+std::filesystem::path baseFolder(const char *variable, const char *fallback)
+{
+    if (const char *value = std::getenv(variable); value && *value == '/')
+        return value;
+    return homeFolder() / fallback;
+}
+
+// The program path as one quoted Exec argument, then escaped as a desktop-entry string.
+std::string execArgument(const std::string &program)
+{
+    std::string quoted = "\"";
+    for (const char c : program) {
+        if (c == '"' || c == '`' || c == '$' || c == '\\')
+            quoted += '\\';
+        quoted += c;
+        if (c == '%')
+            quoted += '%';
+    }
+    quoted += '"';
+    std::string escaped;
+    for (const char c : quoted) {
+        if (c == '\\')
+            escaped += '\\';
+        escaped += c;
+    }
+    return escaped;
+}
+
+bool hasControlCharacter(const std::string &text)
+{
+    for (const char c : text) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
+            return true;
+    }
+    return false;
+}
+
+std::string desktopEntry(const std::string &program)
+{
+    return std::string("[Desktop Entry]\n"
+                       "Type=Application\n"
+                       "Name=Tovrin\n"
+                       "Exec=") +
+           execArgument(program) +
+           " %u\n"
+           "MimeType=" +
+           schemeType +
+           ";\n"
+           "NoDisplay=true\n"
+           "Terminal=false\n";
+}
+
+std::vector<std::string> readLines(const std::filesystem::path &file)
+{
+    std::vector<std::string> lines;
+    std::ifstream in(file);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+std::string trimmed(const std::string &text)
+{
+    const auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return text.substr(first, text.find_last_not_of(" \t") - first + 1);
+}
+
+bool isSchemeKey(const std::string &line)
+{
+    const auto equals = line.find('=');
+    return equals != std::string::npos && trimmed(line.substr(0, equals)) == schemeType;
+}
+
+// The user's mimeapps.list with the scheme's default handler set to our entry; every other
+// line stays as it was.
+std::string withDefaultHandler(const std::vector<std::string> &lines)
+{
+    const std::string handler = std::string(schemeType) + "=" + entryName;
+    std::vector<std::string> result;
+    bool inDefaults = false;
+    bool written = false;
+    for (const std::string &line : lines) {
+        const std::string bare = trimmed(line);
+        if (!bare.empty() && bare.front() == '[') {
+            if (inDefaults && !written) {
+                result.push_back(handler);
+                written = true;
+            }
+            inDefaults = bare == defaultsGroup;
+        } else if (inDefaults && isSchemeKey(bare)) {
+            if (!written)
+                result.push_back(handler);
+            written = true;
+            continue;
+        }
+        result.push_back(line);
+    }
+    if (inDefaults && !written) {
+        result.push_back(handler);
+        written = true;
+    }
+    if (!written) {
+        if (!result.empty() && !result.back().empty())
+            result.emplace_back();
+        result.emplace_back(defaultsGroup);
+        result.push_back(handler);
+    }
+    std::string text;
+    for (const std::string &line : result)
+        text += line + '\n';
+    return text;
+}
+
+// Writes beside the file and renames, so that a reader never sees half a file.
+bool writeFile(const std::filesystem::path &file, const std::string &content)
+{
+    std::error_code error;
+    std::filesystem::create_directories(file.parent_path(), error);
+    if (error)
+        return false;
+    std::filesystem::path part = file;
+    part += ".part-" + std::to_string(getpid());
+    {
+        std::ofstream out(part, std::ios::binary | std::ios::trunc);
+        out << content;
+        out.flush();
+        if (!out) {
+            std::filesystem::remove(part, error);
+            return false;
+        }
+    }
+    std::filesystem::rename(part, file, error);
+    if (error)
+        std::filesystem::remove(part, error);
+    return !error;
+}
+
+} // namespace
+
+bool registerLinkScheme(const std::filesystem::path &program)
+{
+    const std::string path = program.string();
+    if (path.empty() || hasControlCharacter(path))
+        return false;
+    const auto entry = baseFolder("XDG_DATA_HOME", ".local/share") / "applications" / entryName;
+    const auto defaults = baseFolder("XDG_CONFIG_HOME", ".config") / "mimeapps.list";
+    return writeFile(entry, desktopEntry(path)) &&
+           writeFile(defaults, withDefaultHandler(readLines(defaults)));
+}
+
+} // namespace platform

@@ -1,0 +1,163 @@
+// The running copy's side of DesktopLink in this process: link parsing for the first copy,
+// the launch-id check and the local activation channel.
+#include "app/DesktopLink.h"
+#include "support/TestEnvironment.h"
+
+#include <QCryptographicHash>
+#include <QElapsedTimer>
+#include <QLocalSocket>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QByteArray launchId =
+    QByteArrayLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
+
+QString channelName()
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(lockPath().toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QStringLiteral("Tovrin-") + QString::fromLatin1(digest.left(24));
+}
+
+} // namespace
+
+class DesktopLinkTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void validIdAcceptsOnlyLowercaseHex_data();
+    void validIdAcceptsOnlyLowercaseHex();
+    void firstCopyEmitsItsLinkOnceTheEventLoopRuns();
+    void firstCopyIgnoresMalformedLink();
+    void channelActsOnOneLine_data();
+    void channelActsOnOneLine();
+    void channelCutsOffPeerWithoutLine();
+
+private:
+    QTemporaryDir userFolders;
+};
+
+void DesktopLinkTest::initTestCase()
+{
+    TestEnvironment::isolateSettings();
+    QVERIFY(userFolders.isValid());
+    qputenv("XDG_DATA_HOME", userFolders.filePath(QStringLiteral("data")).toLocal8Bit());
+    qputenv("XDG_CONFIG_HOME", userFolders.filePath(QStringLiteral("config")).toLocal8Bit());
+}
+
+void DesktopLinkTest::validIdAcceptsOnlyLowercaseHex_data()
+{
+    QTest::addColumn<QByteArray>("id");
+    QTest::addColumn<bool>("valid");
+    QTest::newRow("64 lowercase digits") << launchId << true;
+    QTest::newRow("63 digits") << launchId.left(63) << false;
+    QTest::newRow("65 digits") << launchId + 'a' << false;
+    QTest::newRow("capital digits") << launchId.toUpper() << false;
+    QTest::newRow("one capital") << QByteArray(launchId).replace(10, 1, "A") << false;
+    QTest::newRow("not hex") << QByteArray(64, 'g') << false;
+    QTest::newRow("blank inside") << QByteArray(launchId).replace(4, 1, " ") << false;
+    QTest::newRow("empty") << QByteArray() << false;
+}
+
+void DesktopLinkTest::validIdAcceptsOnlyLowercaseHex()
+{
+    QFETCH(QByteArray, id);
+    QFETCH(bool, valid);
+    QCOMPARE(validId(id), valid);
+}
+
+void DesktopLinkTest::firstCopyEmitsItsLinkOnceTheEventLoopRuns()
+{
+    DesktopLink link;
+    QSignalSpy activations(&link, &DesktopLink::activated);
+    QVERIFY(link.start({QStringLiteral("tovrin-desktop"),
+                        QStringLiteral("tovrin://open/") + QString::fromLatin1(launchId)}));
+    QCOMPARE(activations.size(), 0);
+    QVERIFY(activations.wait(2000));
+    QCOMPARE(activations.size(), 1);
+    QCOMPARE(activations.first().first().toString(), QString::fromLatin1(launchId));
+}
+
+void DesktopLinkTest::firstCopyIgnoresMalformedLink()
+{
+    DesktopLink link;
+    QSignalSpy activations(&link, &DesktopLink::activated);
+    QVERIFY(link.start(
+        {QStringLiteral("tovrin-desktop"),
+         QStringLiteral("tovrin://open/") + QString::fromLatin1(launchId) + QStringLiteral("/")}));
+    QVERIFY(!activations.wait(300));
+}
+
+void DesktopLinkTest::channelActsOnOneLine_data()
+{
+    QTest::addColumn<QByteArray>("sent");
+    QTest::addColumn<bool>("activates");
+    QTest::addColumn<QString>("expectedId");
+    const QString id = QString::fromLatin1(launchId);
+    QTest::newRow("show") << QByteArray("show\n") << true << QString();
+    QTest::newRow("show with blanks and CR") << QByteArray(" show \r\n") << true << QString();
+    QTest::newRow("launch id") << launchId + '\n' << true << id;
+    QTest::newRow("only the first line counts") << launchId + "\nshow\n" << true << id;
+    QTest::newRow("capital id") << launchId.toUpper() + '\n' << false << QString();
+    QTest::newRow("short id") << launchId.left(63) + '\n' << false << QString();
+    QTest::newRow("other word") << QByteArray("open\n") << false << QString();
+    QTest::newRow("upper-case show") << QByteArray("SHOW\n") << false << QString();
+    QTest::newRow("long line") << QByteArray(95, 'a') + '\n' << false << QString();
+    QTest::newRow("empty line") << QByteArray("\n") << false << QString();
+}
+
+void DesktopLinkTest::channelActsOnOneLine()
+{
+    QFETCH(QByteArray, sent);
+    QFETCH(bool, activates);
+    QFETCH(QString, expectedId);
+
+    DesktopLink link;
+    QSignalSpy activations(&link, &DesktopLink::activated);
+    QVERIFY(link.start({QStringLiteral("tovrin-desktop")}));
+
+    QLocalSocket peer;
+    QSignalSpy closed(&peer, &QLocalSocket::disconnected);
+    peer.connectToServer(channelName());
+    QVERIFY(peer.waitForConnected(1000));
+    peer.write(sent);
+    QVERIFY(peer.flush());
+
+    // The channel hangs up after one line whatever it held.
+    QVERIFY(closed.wait(1000));
+    QCOMPARE(activations.size(), activates ? 1 : 0);
+    if (activates)
+        QCOMPARE(activations.first().first().toString(), expectedId);
+}
+
+void DesktopLinkTest::channelCutsOffPeerWithoutLine()
+{
+    constexpr int cutOff = 300;
+    DesktopLink link;
+    link.setChannelTimeout(cutOff);
+    QSignalSpy activations(&link, &DesktopLink::activated);
+    QVERIFY(link.start({QStringLiteral("tovrin-desktop")}));
+
+    QLocalSocket peer;
+    QSignalSpy closed(&peer, &QLocalSocket::disconnected);
+    peer.connectToServer(channelName());
+    QVERIFY(peer.waitForConnected(1000));
+    QElapsedTimer elapsed;
+    elapsed.start();
+    peer.write(QByteArray(150, 's'));
+    QVERIFY(peer.flush());
+
+    QVERIFY(!closed.wait(cutOff / 2));
+    QCOMPARE(peer.state(), QLocalSocket::ConnectedState);
+    QVERIFY(closed.wait(2000));
+    QVERIFY(elapsed.elapsed() >= cutOff - 20);
+    QCOMPARE(activations.size(), 0);
+}
+
+QTEST_GUILESS_MAIN(DesktopLinkTest)
+#include "DesktopLinkTest.moc"
