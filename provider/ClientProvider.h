@@ -89,6 +89,8 @@ private:
     // Server catalogue and selection.
     void filterRoutes();
     void selectionChanged();
+    void requestServerList();
+    bool offersRoute(const QString &id) const;
 
     // Game catalogue.
     void loadGames();

@@ -172,4 +172,4 @@ void LivePingTest::accountChangeEmptiesTheLists()
 }
 
 QTEST_GUILESS_MAIN(LivePingTest)
-#include "LivePingTest.moc"
+#include "tst_LivePing.moc"

@@ -528,4 +528,4 @@ void EngineSessionTest::destroyingTheProviderStopsTheEngine()
 }
 
 QTEST_GUILESS_MAIN(EngineSessionTest)
-#include "EngineSessionTest.moc"
+#include "tst_EngineSession.moc"

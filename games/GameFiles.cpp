@@ -1,0 +1,163 @@
+#include "games/GameFiles.h"
+
+#include "platform/RunningProcesses.h"
+#include "platform/SteamFolder.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace GameFiles {
+
+namespace {
+
+constexpr qint64 largestRead = 1048576;
+
+using Found = QHash<QString, QString>;
+
+// The first existing candidate of an id wins.
+void offerCandidate(Found &found, const QString &id, const QString &path)
+{
+    if (found.contains(id))
+        return;
+    const QFileInfo file(path);
+    if (file.isFile())
+        found.insert(id, file.canonicalFilePath());
+}
+
+QString launchFileName(const KnownGameFile &row)
+{
+    return QFileInfo(row.launchFile).fileName();
+}
+
+void searchRunningProcesses(Found &found)
+{
+    std::vector<std::wstring> names;
+    for (const KnownGameFile &row : known)
+        names.push_back(launchFileName(row).toStdWString());
+
+    for (const platform::RunningProcess &process : platform::runningProcessesNamed(names)) {
+        const QString name = QString::fromStdWString(process.name);
+        const QString image = QFileInfo(process.image).filePath();
+        for (const KnownGameFile &row : known) {
+            if (launchFileName(row) == name)
+                offerCandidate(found, row.id, image);
+        }
+    }
+}
+
+// The libraries named in Steam's library list, after the Steam folder itself; each once.
+QStringList steamLibraries(const QString &steamFolder)
+{
+    static const QRegularExpression libraryPath(QStringLiteral("\"path\"\\s*\"([^\"]+)\""));
+    QStringList libraries{steamFolder};
+    const QString list = readText(steamFolder + QStringLiteral("/steamapps/libraryfolders.vdf"));
+    for (const QRegularExpressionMatch &match : libraryPath.globalMatch(list)) {
+        QString library = match.captured(1);
+        library.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        // The list is written with Windows separators on every platform.
+        library.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        libraries.append(library);
+    }
+    libraries.removeDuplicates();
+    return libraries;
+}
+
+void searchSteam(Found &found)
+{
+    static const QRegularExpression installFolder(
+        QStringLiteral("\"installdir\"\\s*\"([^\"/\\\\]+)\""));
+    const QString steamFolder = QFileInfo(platform::steamFolder()).filePath();
+    if (steamFolder.isEmpty())
+        return;
+    offerCandidate(found, QStringLiteral("steam"), steamFolder + QStringLiteral("/steam.exe"));
+
+    for (const QString &library : steamLibraries(steamFolder)) {
+        for (const KnownGameFile &row : known) {
+            if (row.steamAppId.isEmpty() || found.contains(row.id))
+                continue;
+            const QString manifest = readText(library + QStringLiteral("/steamapps/appmanifest_") +
+                                              row.steamAppId + QStringLiteral(".acf"));
+            const QRegularExpressionMatch match = installFolder.match(manifest);
+            if (match.hasMatch())
+                offerCandidate(found, row.id,
+                               library + QStringLiteral("/steamapps/common/") + match.captured(1) +
+                                   QLatin1Char('/') + row.launchFile);
+        }
+    }
+}
+
+QJsonObject readJsonObject(const QString &path)
+{
+    return QJsonDocument::fromJson(readText(path).toUtf8()).object();
+}
+
+void searchRiot(Found &found, const QString &programData)
+{
+    const QJsonObject installs =
+        readJsonObject(programData + QStringLiteral("/Riot Games/RiotClientInstalls.json"));
+    const QJsonObject clients = installs.value(QStringLiteral("associated_client")).toObject();
+    for (auto client = clients.begin(); client != clients.end(); ++client)
+        offerCandidate(found, QStringLiteral("valorant"),
+                       QDir(client.key())
+                           .filePath(QStringLiteral(
+                               "ShooterGame/Binaries/Win64/VALORANT-Win64-Shipping.exe")));
+}
+
+void searchEpic(Found &found, const QString &programData)
+{
+    const QDir manifests(programData + QStringLiteral("/Epic/EpicGamesLauncher/Data/Manifests"));
+    const QFileInfoList items =
+        manifests.entryInfoList({QStringLiteral("*.item")}, QDir::Files, QDir::NoSort);
+    for (const QFileInfo &item : items) {
+        const QJsonObject manifest = readJsonObject(item.filePath());
+        if (manifest.value(QStringLiteral("AppName")).toString() == QStringLiteral("Fortnite"))
+            offerCandidate(
+                found, QStringLiteral("fortnite"),
+                manifest.value(QStringLiteral("InstallLocation")).toString() +
+                    QStringLiteral(
+                        "/FortniteGame/Binaries/Win64/FortniteClient-Win64-Shipping.exe"));
+    }
+}
+
+void searchDiscord(Found &found, const QString &localData)
+{
+    const QDir discord(localData + QStringLiteral("/Discord"));
+    const QFileInfoList versions = discord.entryInfoList(
+        {QStringLiteral("app-*")}, QDir::Dirs | QDir::NoDotAndDotDot, QDir::Time);
+    for (const QFileInfo &version : versions)
+        offerCandidate(found, QStringLiteral("discord"),
+                       version.filePath() + QStringLiteral("/Discord.exe"));
+}
+
+} // namespace
+
+QHash<QString, QString> discoverGameFiles()
+{
+    Found found;
+    searchRunningProcesses(found);
+    searchSteam(found);
+    // An unset variable names no folder, rather than one under the root of the current drive.
+    const QString programData = qEnvironmentVariable("ProgramData");
+    if (!programData.isEmpty()) {
+        searchRiot(found, programData);
+        searchEpic(found, programData);
+    }
+    const QString localData = qEnvironmentVariable("LOCALAPPDATA");
+    if (!localData.isEmpty())
+        searchDiscord(found, localData);
+    return found;
+}
+
+QString readText(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return QString::fromUtf8(file.read(largestRead));
+}
+
+} // namespace GameFiles
