@@ -31,8 +31,8 @@ QVariantMap EngineFixture::offeredNode(const QString &id)
 
 QString EngineFixture::makeLaunchFile(const QString &name)
 {
-    QDir().mkpath(QStringLiteral("C:/games"));
-    const QString path = QStringLiteral("C:/games/") + name;
+    QDir().mkpath(QStringLiteral("games"));
+    const QString path = QDir().absoluteFilePath(QStringLiteral("games/") + name);
     QFile file(path);
     file.open(QIODevice::WriteOnly);
     file.write("MZ");
@@ -42,7 +42,7 @@ QString EngineFixture::makeLaunchFile(const QString &name)
 QString EngineFixture::canonicalLaunchFile(const QString &name) const
 {
     return QDir::toNativeSeparators(
-        QFileInfo(launchFolder.filePath(QStringLiteral("C:/games/") + name)).canonicalFilePath());
+        QFileInfo(launchFolder.filePath(QStringLiteral("games/") + name)).canonicalFilePath());
 }
 
 ClientProvider::Timeouts EngineFixture::shortTimeouts()
@@ -95,8 +95,10 @@ bool EngineFixture::connectAndGrant()
 {
     const int before = profileRequests();
     provider->connectSession();
-    if (profileRequests() != before + 1)
+    if (profileRequests() != before + 1) {
+        qWarning("no profile request; state %d, message: %s", state(), qPrintable(message()));
         return false;
+    }
     provider->receiveProfile(lastRequestId(), false, validProfile(), QString());
     return true;
 }

@@ -14,8 +14,8 @@
 class EngineFixture
 {
 public:
-    // Leaves the current folder at a fresh folder that holds "C:/games/cs2.exe", so that the
-    // drive-letter launch file exists on any platform, and binds it to CS2 in the settings.
+    // Makes the current folder a fresh folder that holds "games/cs2.exe" and binds that file
+    // to CS2 in the settings.
     EngineFixture();
     ~EngineFixture();
 
@@ -25,7 +25,8 @@ public:
     void start(const QVariantList &servers, const QString &user = QStringLiteral("player"));
     static QVariantMap offeredNode(const QString &id = QStringLiteral("n1"));
 
-    // Makes a launch file under the current folder: "C:/games/<name>".
+    // Makes a launch file under the current folder, "games/<name>", and returns its absolute
+    // path.
     static QString makeLaunchFile(const QString &name);
     QString canonicalLaunchFile(const QString &name) const;
 

@@ -434,9 +434,8 @@ void EngineSessionTest::checkRouteTellsWhetherTheHandshakeIsConfirmed()
 void EngineSessionTest::togglingAGameWhileConnectedReconnects()
 {
     EngineFixture f;
-    EngineFixture::makeLaunchFile(QStringLiteral("valorant.exe"));
     QSettings().setValue(QStringLiteral("executables/valorant"),
-                         QStringLiteral("C:/games/valorant.exe"));
+                         EngineFixture::makeLaunchFile(QStringLiteral("valorant.exe")));
     f.start();
     QVERIFY(f.connectUp());
 

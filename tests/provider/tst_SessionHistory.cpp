@@ -77,9 +77,9 @@ bool SessionHistoryTest::runSession(EngineFixture &f, QDateTime &clock, const QD
 void SessionHistoryTest::recordNamesGamesInCatalogueOrder()
 {
     EngineFixture f;
-    EngineFixture::makeLaunchFile(QStringLiteral("dota.exe"));
     QSettings settings;
-    settings.setValue(QStringLiteral("executables/dota"), QStringLiteral("C:/games/dota.exe"));
+    settings.setValue(QStringLiteral("executables/dota"),
+                      EngineFixture::makeLaunchFile(QStringLiteral("dota.exe")));
     settings.setValue(QStringLiteral("selectedGames"),
                       QStringList{QStringLiteral("dota"), QStringLiteral("cs2")});
     f.start();
