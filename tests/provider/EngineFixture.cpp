@@ -70,17 +70,23 @@ void EngineFixture::start()
     start({offeredNode()});
 }
 
-void EngineFixture::start(const QVariantList &servers, const QString &user)
+void EngineFixture::build()
 {
     provider = std::make_unique<ClientProvider>();
     provider->setTimeouts(shortTimeouts());
     requests = std::make_unique<QSignalSpy>(provider.get(), &ClientProvider::requestProfile);
     noticeSpy = std::make_unique<QSignalSpy>(provider.get(), &Provider::notice);
+    changes = std::make_unique<QSignalSpy>(provider.get(), &Provider::changed);
+}
+
+void EngineFixture::start(const QVariantList &servers, const QString &user)
+{
+    build();
     QSignalSpy serverRequests(provider.get(), &ClientProvider::requestServers);
     provider->setAccount(true, user);
     if (!serverRequests.isEmpty())
         provider->receiveServers(serverRequests.last().at(0).toULongLong(), servers, QString());
-    changes = std::make_unique<QSignalSpy>(provider.get(), &Provider::changed);
+    changes->clear();
 }
 
 QStringList EngineFixture::notices() const
