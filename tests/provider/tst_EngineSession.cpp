@@ -218,15 +218,25 @@ void EngineSessionTest::staleDuplicateGrantStartsNoSecondEngine()
     QTest::qWait(200);
     QCOMPARE(f.engine.runCount(), 1);
     QCOMPARE(f.state(), int(Provider::Connecting));
-
-    // Once connected, the duplicate is still harmless.
     f.provider->cancelConnection();
     QTRY_COMPARE(f.state(), int(Provider::Disconnected));
+    // The engine got its start line once and nothing after it.
+    QCOMPARE(f.engine.laterInput(1), QByteArray());
+
+    // Once connected, the duplicate neither restarts the connect deadline nor touches the
+    // running engine.
     QVERIFY(f.connectUp());
+    ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
+    timeouts.connectMs = 200;
+    f.provider->setTimeouts(timeouts);
     f.provider->receiveProfile(f.lastRequestId(), false, EngineFixture::validProfile(), {});
-    QTest::qWait(200);
+    QTest::qWait(500);
     QCOMPARE(f.engine.runCount(), 2);
     QCOMPARE(f.state(), int(Provider::Connected));
+    QCOMPARE(f.message(), QString());
+    f.provider->disconnectSession();
+    QTRY_COMPARE(f.state(), int(Provider::Disconnected));
+    QCOMPARE(f.engine.laterInput(2), QByteArray());
 }
 
 void EngineSessionTest::refusedOrUnusableGrantEndsInError_data()
@@ -300,23 +310,28 @@ void EngineSessionTest::engineIgnoringClosedInputIsKilledAtTheStopDeadline()
     EngineFixture f;
     f.start();
     ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
-    timeouts.stopMs = 400;
+    timeouts.stopMs = 600;
     f.provider->setTimeouts(timeouts);
-    f.engine.setScript({StandinEngine::printConnected(20, 0), QStringLiteral("ignore-close")});
+    // The engine goes on reporting after it was asked to stop; those lines are ignored.
+    f.engine.setScript({StandinEngine::printConnected(20, 0), QStringLiteral("ignore-close"),
+                        QStringLiteral("after 250"), StandinEngine::printConnected(99, 0),
+                        QStringLiteral("print {\"error\":\"late\"}")});
     QVERIFY(f.connectAndGrant());
     QTRY_COMPARE(f.state(), int(Provider::Connected));
     const qint64 pid = f.engine.pid(1);
 
     f.provider->disconnectSession();
     QTRY_VERIFY(f.engine.inputClosed(1));
-    QTest::qWait(150);
+    QTest::qWait(400);
     QCOMPARE(f.state(), int(Provider::Disconnecting));
     QVERIFY(StandinEngine::processExists(pid));
 
     QTRY_COMPARE(f.state(), int(Provider::Disconnected));
     QCOMPARE(f.message(), QString());
+    QVERIFY(f.notices().isEmpty());
     QVERIFY(!StandinEngine::processExists(pid));
     QCOMPARE(f.sessions().size(), 1);
+    QCOMPARE(f.sessions().first().toMap().value(QStringLiteral("rtt")), QVariant(20));
 }
 
 void EngineSessionTest::lineThatIsNotJsonOnlyEmitsChanged()
@@ -507,6 +522,7 @@ void EngineSessionTest::destroyingTheProviderStopsTheEngine()
     f.start();
     ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
     timeouts.shutdownWaitMs = 300;
+    timeouts.shutdownKillWaitMs = 1500;
     f.provider->setTimeouts(timeouts);
     QStringList script{StandinEngine::printConnected(20, 0)};
     if (ignoresClose)
@@ -520,7 +536,8 @@ void EngineSessionTest::destroyingTheProviderStopsTheEngine()
     QElapsedTimer clock;
     clock.start();
     f.provider.reset();
-    QVERIFY(clock.elapsed() < 2500);
+    // Waiting out the kill wait as well would take 1800 ms.
+    QVERIFY(clock.elapsed() < 1500);
     QCOMPARE(f.changes->size(), 0);
     QVERIFY(f.engine.inputClosed(1));
     QVERIFY(!StandinEngine::processExists(pid));

@@ -67,6 +67,11 @@ bool StandinEngine::inputClosed(int run) const
     return QFile::exists(runFile(run, QStringLiteral("stdin-closed")));
 }
 
+QByteArray StandinEngine::laterInput(int run) const
+{
+    return readAll(runFile(run, QStringLiteral("later-input")));
+}
+
 bool StandinEngine::processExists(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;

@@ -24,6 +24,8 @@ public:
     QStringList arguments(int run) const;
     qint64 pid(int run) const;
     bool inputClosed(int run) const;
+    // What the client wrote after the start line; known once the input is closed.
+    QByteArray laterInput(int run) const;
 
     // Whether a process with this id still exists (not yet reaped counts as existing).
     static bool processExists(qint64 pid);

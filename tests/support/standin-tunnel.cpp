@@ -10,6 +10,8 @@
 //                            start-line    the bytes of standard input up to and including
 //                                          the first line feed (all of them when the input
 //                                          closes before one arrives)
+//                            later-input   the bytes that followed the start line, written
+//                                          when standard input reaches its end
 //                            stdin-closed  created when standard input reaches its end
 //   TOVRIN_STANDIN_SCRIPT  file with the script (optional; no script means: print nothing).
 //
@@ -67,15 +69,18 @@ void writeFile(const fs::path &path, const std::string &content)
     out << content;
 }
 
-// Reads standard input to its end: the start line first, then everything else is dropped.
+// Reads standard input to its end: the start line first, then whatever follows it.
 void readInput(fs::path runFolder)
 {
     std::string startLine;
+    std::string laterInput;
     char c = 0;
     bool lineDone = false;
     while (std::cin.get(c)) {
-        if (lineDone)
+        if (lineDone) {
+            laterInput.push_back(c);
             continue;
+        }
         startLine.push_back(c);
         if (c == '\n') {
             lineDone = true;
@@ -87,6 +92,7 @@ void readInput(fs::path runFolder)
     }
     if (!lineDone)
         writeFile(runFolder / "start-line", startLine);
+    writeFile(runFolder / "later-input", laterInput);
     writeFile(runFolder / "stdin-closed", "");
     std::lock_guard lock(inputMutex);
     startLineRead = true;
