@@ -19,11 +19,11 @@ public:
     EngineFixture();
     ~EngineFixture();
 
-    // Builds the provider, signs in as `user` and answers the server list with `servers`
-    // (one node "n1" when not given).
-    void start();
     // Builds the provider with short timers and the signal spies, and nothing more.
     void build();
+    // build(), then signs in as `user` and answers the server list with `servers` (one node
+    // "n1" when not given).
+    void start();
     void start(const QVariantList &servers, const QString &user = QStringLiteral("player"));
     static QVariantMap offeredNode(const QString &id = QStringLiteral("n1"));
 
