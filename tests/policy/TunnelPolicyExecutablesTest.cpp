@@ -123,6 +123,16 @@ void TunnelPolicyExecutablesTest::executables_data()
             chooseLocalFile("CS2"));
     refused("path from the home folder", game("cs2", "CS2", "~/cs2.exe"), chooseLocalFile("CS2"));
     QVERIFY(QFile::link(path("Games/cs2.exe"), path("linked.exe")));
+    // Characters that Windows refuses in file names but Linux allows.
+    const QList<std::pair<const char *, QString>> refusedCharacters = {
+        {"pipe in a folder name", "Pipe|Games"},
+        {"star in a folder name", "Star*Games"},
+        {"carriage return in a folder name", "Return\rGames"},
+        {"line feed in a folder name", "Line\nGames"}};
+    for (const auto &[name, folderName] : refusedCharacters) {
+        createFile(folderName + "/game.exe");
+        refused(name, game("cs2", "CS2", path(folderName + "/game.exe")), chooseLaunchFile("CS2"));
+    }
     QTest::newRow("one file written three ways")
         << QVariantList{cs2, game("dotted", "Dotted", path("Case/../Games/./cs2.exe")),
                         game("linked", "Linked", path("linked.exe"))}

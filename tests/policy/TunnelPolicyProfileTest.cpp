@@ -7,7 +7,6 @@
 #include <QTest>
 
 using Profile = TunnelPolicy::Profile;
-Q_DECLARE_METATYPE(Profile)
 
 namespace {
 
