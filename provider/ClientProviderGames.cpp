@@ -5,6 +5,8 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+
 namespace {
 
 const QString addedProgramColor = QStringLiteral("#674d96");
@@ -72,6 +74,14 @@ int indexOfGame(const QVariantList &games, const QString &id)
     return -1;
 }
 
+// An added program keeps the id of its first file when it is bound to another one, so the id
+// is checked as well as the file: two entries never share an id.
+bool listsFileOrId(const QVariantMap &game, const QString &path, const QString &id)
+{
+    return game.value(QStringLiteral("path")).toString().compare(path, Qt::CaseInsensitive) == 0 ||
+           game.value(QStringLiteral("id")).toString() == id;
+}
+
 // Adds the id at the end when it is absent; otherwise takes out every copy of it.
 void toggleMembership(QStringList &ids, const QString &id)
 {
@@ -135,19 +145,16 @@ void ClientProvider::addGame(const QUrl &url, const QString &name, bool applicat
         emit notice(invalidProgramMessage);
         return;
     }
-    const bool known = std::any_of(games.cbegin(), games.cend(), [&path](const QVariant &game) {
-        return game.toMap()
-                   .value(QStringLiteral("path"))
-                   .toString()
-                   .compare(path, Qt::CaseInsensitive) == 0;
+    const QString id = QStringLiteral("local:") + path.toCaseFolded();
+    const bool known = std::any_of(games.cbegin(), games.cend(), [&](const QVariant &game) {
+        return listsFileOrId(game.toMap(), path, id);
     });
     if (known) {
         emit notice(duplicateFileMessage);
         return;
     }
 
-    QVariantMap record = game(QStringLiteral("local:") + path.toCaseFolded(), displayName,
-                              QString(), addedProgramColor, application);
+    QVariantMap record = game(id, displayName, QString(), addedProgramColor, application);
     record.insert(QStringLiteral("path"), path);
     record.insert(QStringLiteral("installed"), true);
     games.append(record);

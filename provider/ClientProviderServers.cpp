@@ -129,7 +129,8 @@ void ClientProvider::filterRoutes()
             servers.append(route);
     }
 
-    const QString stored = settings.value(accountKey).toString();
+    // Before the first account change there is no key to read.
+    const QString stored = accountKey.isEmpty() ? QString() : settings.value(accountKey).toString();
     selectedServer.clear();
     if (!servers.isEmpty()) {
         const QVariant first = servers.constFirst().toMap().value(QStringLiteral("id"));

@@ -5,6 +5,7 @@
 #include <QDesktopServices>
 #include <QElapsedTimer>
 #include <QJsonArray>
+#include <QMetaProperty>
 #include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -34,6 +35,7 @@ private slots:
     void initTestCase();
     void init();
 
+    void publishesItsInterfaceInOrder();
     void acceptsOnlySafeOrigins_data();
     void acceptsOnlySafeOrigins();
     void defaultOriginIsHttps();
@@ -85,6 +87,31 @@ void AccountSignInTest::initTestCase()
 void AccountSignInTest::init()
 {
     service = std::make_unique<FakeAccountService>();
+}
+
+void AccountSignInTest::publishesItsInterfaceInOrder()
+{
+    const QMetaObject &meta = AccountSession::staticMetaObject;
+    QStringList methods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        methods << QString::fromLatin1(meta.method(i).methodSignature());
+    QCOMPARE(methods,
+             QStringList({"changed()", "authenticationChanged(bool)",
+                          "gameServersReceived(qulonglong,QVariantList,QString)",
+                          "gameProfileReceived(qulonglong,bool,QByteArray,QString)",
+                          "refreshSubscription()", "openPlans()", "signIn(QString,QString)",
+                          "openWebsite()", "openRegistration()", "signOut()"}));
+
+    QStringList properties;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        QVERIFY(!property.isWritable());
+        QCOMPARE(property.notifySignal().name(), QByteArray("changed"));
+        properties << QString::fromLatin1(property.name());
+    }
+    QCOMPARE(properties,
+             QStringList({"authenticated", "busy", "waitingForBrowser", "username", "displayName",
+                          "message", "subscription", "subscriptionKnown", "refreshFailed"}));
 }
 
 void AccountSignInTest::acceptsOnlySafeOrigins_data()
