@@ -4,7 +4,6 @@
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QJsonArray>
 #include <QMetaProperty>
 #include <QNetworkProxy>
 #include <QRegularExpression>
@@ -157,14 +156,16 @@ void AccountSignInTest::acceptsOnlySafeOrigins()
 
 void AccountSignInTest::defaultOriginIsHttps()
 {
-    qunsetenv("TOVRIN_API_ORIGIN");
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-    AccountSession session;
-    session.openPlans();
+    qunsetenv("TOVRIN_API_ORIGIN");
+    AccountSession().openPlans();
+    qputenv("TOVRIN_API_ORIGIN", ""); // set but empty counts as not set
+    AccountSession().openPlans();
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 
-    QCOMPARE(catcher.opened.size(), 1);
+    QCOMPARE(catcher.opened.size(), 2);
+    QCOMPARE(catcher.opened.last(), catcher.opened.first());
     QCOMPARE(catcher.opened.first().scheme(), QStringLiteral("https"));
     QVERIFY(!catcher.opened.first().host().isEmpty());
     QCOMPARE(catcher.opened.first().path(), QStringLiteral("/plans/"));

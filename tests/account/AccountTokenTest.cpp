@@ -6,6 +6,7 @@
 
 #include <QDirIterator>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSettings>
