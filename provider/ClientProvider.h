@@ -9,6 +9,8 @@
 #include <QUrl>
 #include <QVariantList>
 
+#include <functional>
+
 // The provider of the tunnelling service: the server catalogue and the selected route, the
 // game catalogue, the tunnel engine session, the route probes, the live test and the
 // session history, all published through model().
@@ -50,9 +52,11 @@ public:
                                  const QString &activeServer);
 
     // Test seams: the folder that holds tovrin-tunnel and tovrin-hopmeter (the program's own
-    // folder by default), and the time limits.
+    // folder by default), the time limits, and the clock that dates sessions and tests (the
+    // local date and time by default).
     void setProgramFolder(const QString &folder);
     void setTimeouts(const Timeouts &timeouts);
+    void setClock(const std::function<QDateTime()> &clock);
 
     Q_INVOKABLE void refreshServers();
     Q_INVOKABLE void selectServer(const QString &id);
@@ -100,10 +104,18 @@ private:
     void wireEngine();
     void shutDownEngine();
     void readWorker();
+    void readStatusLine(const QByteArray &line);
     void stopWorker();
+    void startEngine(const QByteArray &profile);
+    void failConnection();
+    void renewGrant();
+    void engineDeadlinePassed();
+    void engineExited();
+    void engineFailed(QProcess::ProcessError error);
 
     // Session history.
     void finishSession();
+    QDateTime now() const;
 
     // Region test.
     void nextProbe();
@@ -149,4 +161,5 @@ private:
 
     QString programFolder;
     Timeouts timeouts;
+    std::function<QDateTime()> clock;
 };

@@ -1,30 +1,262 @@
 #include "provider/ClientProvider.h"
 
+#include "policy/TunnelPolicy.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QString signInFirst = QStringLiteral("ابتدا وارد حساب شوید.");
+const QString serverListLoading = QStringLiteral("فهرست نودها در حال دریافت است.");
+const QString chooseServer = QStringLiteral("از فهرست پنل، یک سرور بازی انتخاب کنید.");
+const QString connectDeadlinePassed = QStringLiteral("مهلت تأیید دسترسی یا دستدهی نود تمام شد.");
+const QString engineStopped = QStringLiteral("موتور اتصال متوقف شد.");
+// The file is named as it ships on Windows, whatever the platform.
+const QString engineUnavailable =
+    QStringLiteral("فایل tovrin-tunnel.exe کنار برنامه پیدا نشد یا قابل اجرا نیست.");
+const QString handshakeConfirmed = QStringLiteral("دستدهی نود تأیید شده است.");
+const QString connectFirst = QStringLiteral("ابتدا به نود وصل شوید.");
+
+// A whole number of milliseconds, or -1.
+qint32 wholeMilliseconds(const QJsonValue &value)
+{
+    if (!value.isDouble())
+        return -1;
+    const double number = value.toDouble();
+    if (std::trunc(number) != number || number < std::numeric_limits<qint32>::min() ||
+        number > std::numeric_limits<qint32>::max())
+        return -1;
+    return qint32(number);
+}
+
+QByteArray startLine(const QStringList &paths, const QByteArray &profile)
+{
+    // QJsonObject keeps its keys sorted, so "paths" comes before "wireguard" as the engine
+    // expects.
+    const QJsonObject start{{QStringLiteral("paths"), QJsonArray::fromStringList(paths)},
+                            {QStringLiteral("wireguard"), QString::fromUtf8(profile)}};
+    return QJsonDocument(start).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace
+
 void ClientProvider::wireEngine()
 {
     renewTimer.setInterval(timeouts.renewMs);
+    connect(&renewTimer, &QTimer::timeout, this, &ClientProvider::renewGrant);
+
+    worker.setProcessChannelMode(QProcess::SeparateChannels);
+    connect(&worker, &QProcess::readyReadStandardOutput, this, &ClientProvider::readWorker);
+    connect(&worker, &QProcess::readyReadStandardError, this,
+            [this] { worker.readAllStandardError(); });
+    connect(&worker, &QProcess::errorOccurred, this, &ClientProvider::engineFailed);
+    connect(&worker, &QProcess::finished, this, &ClientProvider::engineExited);
+
     deadlineTimer.setSingleShot(true);
+    connect(&deadlineTimer, &QTimer::timeout, this, &ClientProvider::engineDeadlinePassed);
 }
 
-void ClientProvider::shutDownEngine() {}
+void ClientProvider::shutDownEngine()
+{
+    // No handler may run from here on, so the session being torn down is not recorded.
+    disconnect(&worker, nullptr, this, nullptr);
+    worker.closeWriteChannel();
+    if (worker.state() == QProcess::NotRunning)
+        return;
+    if (!worker.waitForFinished(timeouts.shutdownWaitMs)) {
+        worker.kill();
+        worker.waitForFinished(timeouts.shutdownKillWaitMs);
+    }
+}
 
-void ClientProvider::beginConnection(const QStringList &, const QString &) {}
+void ClientProvider::beginConnection(const QStringList &gameIds, const QString &server)
+{
+    if (worker.state() != QProcess::NotRunning || state == Connecting || state == Disconnecting)
+        return;
 
-void ClientProvider::receiveProfile(quint64, bool, const QByteArray &, const QString &) {}
+    message.clear();
+    QStringList launchFiles;
+    QString failure;
+    if (!signedIn)
+        failure = signInFirst;
+    else if (fetching)
+        failure = serverListLoading;
+    else if (server.isEmpty())
+        failure = chooseServer;
+    else
+        failure = TunnelPolicy::executables(games, gameIds, launchFiles);
 
-void ClientProvider::readWorker() {}
+    if (!failure.isEmpty()) {
+        state = Error;
+        message = failure;
+        emit changed();
+        emit notice(message);
+        return;
+    }
+
+    state = Connecting;
+    cancelRegionTest();
+    connectionGames = gameIds;
+    paths = launchFiles;
+    rtt = -1;
+    lossPercent = -1.0;
+    emit changed();
+    emit requestProfile(++connectionId, server, false, gameIds);
+}
+
+void ClientProvider::receiveProfile(quint64 requestId, bool renew, const QByteArray &profile,
+                                    const QString &error)
+{
+    if (requestId == probeRequestId && !probeRoute.isEmpty()) {
+        if (signedIn)
+            probeProfile(probeRoute, profile, error);
+        return;
+    }
+    if (!signedIn || requestId != connectionId || (state != Connecting && state != Connected))
+        return;
+
+    // A granted answer leaves the message alone: it may hold an error line of the running
+    // engine, which must survive until the engine exits.
+    if (error.isEmpty()) {
+        if (renew)
+            return;
+        TunnelPolicy::Profile parsed;
+        const QString unusable = TunnelPolicy::parseProfile(profile, parsed);
+        if (unusable.isEmpty()) {
+            if (worker.state() == QProcess::NotRunning)
+                startEngine(profile);
+            return;
+        }
+        message = unusable;
+    } else {
+        message = error;
+    }
+    failConnection();
+}
+
+void ClientProvider::startEngine(const QByteArray &profile)
+{
+    renewTimer.start();
+    worker.start(programPath(QStringLiteral("tovrin-tunnel")), {}, QIODevice::ReadWrite);
+    if (worker.state() == QProcess::NotRunning)
+        return; // the start-failure handler has already settled the state
+    worker.write(startLine(paths, profile));
+    deadlineTimer.start(timeouts.connectMs);
+    emit changed();
+}
+
+void ClientProvider::failConnection()
+{
+    reconnectPending = false;
+    stopWorker();
+    if (worker.state() == QProcess::NotRunning)
+        state = Error;
+    emit changed();
+    emit notice(message);
+}
+
+void ClientProvider::renewGrant()
+{
+    emit requestProfile(connectionId, selectedServer, true, connectionGames);
+}
+
+void ClientProvider::readWorker()
+{
+    while (worker.canReadLine())
+        readStatusLine(worker.readLine());
+}
+
+void ClientProvider::readStatusLine(const QByteArray &line)
+{
+    const QJsonObject status = QJsonDocument::fromJson(line).object();
+    if (state == Disconnecting || !signedIn)
+        return;
+
+    if (status.contains(QStringLiteral("error"))) {
+        message = status.value(QStringLiteral("error")).toVariant().toString();
+        emit notice(message);
+    }
+    if (status.value(QStringLiteral("connected")).toBool() &&
+        (state == Connecting || state == Connected)) {
+        deadlineTimer.stop();
+        rtt = wholeMilliseconds(status.value(QStringLiteral("rtt")));
+        const QJsonValue loss = status.value(QStringLiteral("lossPercent"));
+        lossPercent = loss.isDouble() ? loss.toDouble() : -1.0;
+        if (!sessionStart.isValid())
+            sessionStart = now();
+        activeGames = connectionGames;
+        activeServer = selectedServer;
+        state = Connected;
+    }
+    emit changed();
+}
 
 void ClientProvider::stopWorker()
 {
     ++connectionId;
     renewTimer.stop();
-    deadlineTimer.stop();
-    state = Disconnected;
+    if (worker.state() != QProcess::NotRunning) {
+        state = Disconnecting;
+        worker.closeWriteChannel();
+        deadlineTimer.start(timeouts.stopMs);
+    } else {
+        deadlineTimer.stop();
+        state = Disconnected;
+    }
     emit changed();
 }
 
-void ClientProvider::cancelConnection() {}
+void ClientProvider::cancelConnection()
+{
+    reconnectPending = false;
+    stopWorker();
+}
 
-void ClientProvider::disconnectSession() {}
+void ClientProvider::disconnectSession()
+{
+    cancelConnection();
+}
 
-void ClientProvider::checkRoute() {}
+void ClientProvider::engineDeadlinePassed()
+{
+    if (state == Connecting)
+        message = connectDeadlinePassed;
+    worker.kill();
+}
+
+void ClientProvider::engineExited()
+{
+    readWorker();
+    renewTimer.stop();
+    deadlineTimer.stop();
+    if (state != Disconnecting && message.isEmpty())
+        message = engineStopped;
+    finishSession();
+    const bool reconnect = reconnectPending;
+    reconnectPending = false;
+    state = message.isEmpty() ? Disconnected : Error;
+    emit changed();
+    if (reconnect && signedIn && !selected.isEmpty())
+        connectSession();
+}
+
+void ClientProvider::engineFailed(QProcess::ProcessError error)
+{
+    if (error != QProcess::FailedToStart)
+        return;
+    renewTimer.stop();
+    deadlineTimer.stop();
+    state = Error;
+    message = engineUnavailable;
+    emit changed();
+}
+
+void ClientProvider::checkRoute()
+{
+    emit notice(state == Connected ? handshakeConfirmed : connectFirst);
+}

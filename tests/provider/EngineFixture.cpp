@@ -1,0 +1,118 @@
+#include "EngineFixture.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTest>
+
+EngineFixture::EngineFixture() : previousFolder(QDir::currentPath())
+{
+    TestEnvironment::clearSettings();
+    QDir::setCurrent(launchFolder.path());
+    QSettings().setValue(QStringLiteral("executables/cs2"),
+                         makeLaunchFile(QStringLiteral("cs2.exe")));
+}
+
+EngineFixture::~EngineFixture()
+{
+    provider.reset();
+    QDir::setCurrent(previousFolder);
+}
+
+QVariantMap EngineFixture::offeredNode(const QString &id)
+{
+    return {{QStringLiteral("id"), id},
+            {QStringLiteral("name"), QStringLiteral("Node ") + id},
+            {QStringLiteral("region"), QStringLiteral("Frankfurt")}};
+}
+
+QString EngineFixture::makeLaunchFile(const QString &name)
+{
+    QDir().mkpath(QStringLiteral("games"));
+    const QString path = QDir().absoluteFilePath(QStringLiteral("games/") + name);
+    QFile file(path);
+    file.open(QIODevice::WriteOnly);
+    file.write("MZ");
+    return path;
+}
+
+QString EngineFixture::canonicalLaunchFile(const QString &name) const
+{
+    return QDir::toNativeSeparators(
+        QFileInfo(launchFolder.filePath(QStringLiteral("games/") + name)).canonicalFilePath());
+}
+
+ClientProvider::Timeouts EngineFixture::shortTimeouts()
+{
+    ClientProvider::Timeouts timeouts;
+    timeouts.renewMs = 150;
+    timeouts.connectMs = 3000;
+    timeouts.stopMs = 3000;
+    timeouts.shutdownWaitMs = 3000;
+    timeouts.shutdownKillWaitMs = 2000;
+    return timeouts;
+}
+
+QByteArray EngineFixture::validProfile()
+{
+    const QByteArray privateKey = QByteArray(32, '\x11').toBase64();
+    const QByteArray publicKey = QByteArray(32, '\x22').toBase64();
+    return "[Interface]\nPrivateKey = " + privateKey +
+           "\nAddress = 10.8.0.2/32, fd00::2/128\n\n[Peer]\nPublicKey = " + publicKey +
+           "\nEndpoint = node.example:51820\nAllowedIPs = 0.0.0.0/0, ::/0\n";
+}
+
+void EngineFixture::start()
+{
+    start({offeredNode()});
+}
+
+void EngineFixture::build()
+{
+    provider = std::make_unique<ClientProvider>();
+    provider->setTimeouts(shortTimeouts());
+    requests = std::make_unique<QSignalSpy>(provider.get(), &ClientProvider::requestProfile);
+    noticeSpy = std::make_unique<QSignalSpy>(provider.get(), &Provider::notice);
+    changes = std::make_unique<QSignalSpy>(provider.get(), &Provider::changed);
+}
+
+void EngineFixture::start(const QVariantList &servers, const QString &user)
+{
+    build();
+    QSignalSpy serverRequests(provider.get(), &ClientProvider::requestServers);
+    provider->setAccount(true, user);
+    if (!serverRequests.isEmpty())
+        provider->receiveServers(serverRequests.last().at(0).toULongLong(), servers, QString());
+    changes->clear();
+}
+
+QStringList EngineFixture::notices() const
+{
+    QStringList texts;
+    for (const QList<QVariant> &arguments : *noticeSpy)
+        texts.append(arguments.at(0).toString());
+    return texts;
+}
+
+bool EngineFixture::connectAndGrant()
+{
+    const int before = profileRequests();
+    provider->connectSession();
+    if (profileRequests() != before + 1) {
+        qWarning("no profile request; state %d, message: %s", state(), qPrintable(message()));
+        return false;
+    }
+    provider->receiveProfile(lastRequestId(), false, validProfile(), QString());
+    return true;
+}
+
+bool EngineFixture::connectUp(int rtt, double lossPercent)
+{
+    engine.setScript({StandinEngine::printConnected(rtt, lossPercent)});
+    if (!connectAndGrant())
+        return false;
+    return QTest::qWaitFor([this] { return state() == Provider::Connected; });
+}

@@ -1,0 +1,547 @@
+// The tunnel engine session of ClientProvider, driven through its public slots against the
+// stand-in tunnel engine (a real child process).
+
+#include "EngineFixture.h"
+#include "support/TestEnvironment.h"
+
+#include <QElapsedTimer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+const QString engineStopped = QStringLiteral("موتور اتصال متوقف شد.");
+const QString deadlinePassed = QStringLiteral("مهلت تأیید دسترسی یا دستدهی نود تمام شد.");
+const QString engineUnavailable =
+    QStringLiteral("فایل tovrin-tunnel.exe کنار برنامه پیدا نشد یا قابل اجرا نیست.");
+
+} // namespace
+
+class EngineSessionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestEnvironment::isolateSettings(); }
+
+    void connectsRenewsAndRecordsTheSession();
+    void startLineCarriesPathsThenProfile();
+    void refusedRenewalEndsInErrorWithTheServiceText();
+    void grantedRenewalChangesNothing();
+    void connectTwiceSendsOneRequest();
+    void cancelBeforeTheGrantStartsNothing();
+    void staleDuplicateGrantStartsNoSecondEngine();
+    void refusedOrUnusableGrantEndsInError_data();
+    void refusedOrUnusableGrantEndsInError();
+    void engineExitingAtOnceIsAnError();
+    void engineNeverConnectingIsKilledAtTheDeadline();
+    void engineIgnoringClosedInputIsKilledAtTheStopDeadline();
+    void lineThatIsNotJsonOnlyEmitsChanged();
+    void errorLineThenNormalStopEndsInError();
+    void missingOrNonExecutableEngine_data();
+    void missingOrNonExecutableEngine();
+    void connectFailsBeforeAnyRequest_data();
+    void connectFailsBeforeAnyRequest();
+    void checkRouteTellsWhetherTheHandshakeIsConfirmed();
+    void togglingAGameWhileConnectedReconnects();
+    void togglingTheLastGameOffDoesNotReconnect();
+    void accountChangeDuringASessionEndsIt();
+    void destroyingTheProviderStopsTheEngine_data();
+    void destroyingTheProviderStopsTheEngine();
+};
+
+void EngineSessionTest::connectsRenewsAndRecordsTheSession()
+{
+    EngineFixture f;
+    f.start();
+    f.engine.setScript({QStringLiteral("after 100"), StandinEngine::printConnected(42, 1.5)});
+
+    f.provider->connectSession();
+    QCOMPARE(f.state(), int(Provider::Connecting));
+    QCOMPARE(f.profileRequests(), 1);
+    const QList<QVariant> request = f.lastRequest();
+    QCOMPARE(request.at(1).toString(), QStringLiteral("n1"));
+    QCOMPARE(request.at(2).toBool(), false);
+    QCOMPARE(request.at(3).toStringList(), QStringList{QStringLiteral("cs2")});
+
+    f.provider->receiveProfile(f.lastRequestId(), false, EngineFixture::validProfile(), {});
+    QCOMPARE(f.state(), int(Provider::Connecting));
+    QTRY_COMPARE(f.state(), int(Provider::Connected));
+    QCOMPARE(f.engine.runCount(), 1);
+    QVERIFY(f.engine.arguments(1).isEmpty());
+
+    const QVariantMap gateway = f.model().value(QStringLiteral("gateway")).toMap();
+    QCOMPARE(gateway.value(QStringLiteral("id")).toString(), QStringLiteral("n1"));
+    QCOMPARE(gateway.value(QStringLiteral("rtt")), QVariant(42));
+    QCOMPARE(gateway.value(QStringLiteral("lossPercent")), QVariant(1.5));
+    QCOMPARE(f.model().value(QStringLiteral("activeServer")).toString(), QStringLiteral("n1"));
+    QCOMPARE(f.model().value(QStringLiteral("activeGames")).toStringList(),
+             QStringList{QStringLiteral("cs2")});
+
+    // Renewals repeat the attempt's id, route and games.
+    QTRY_VERIFY(f.profileRequests() >= 3);
+    for (int i = 1; i < f.profileRequests(); ++i) {
+        const QList<QVariant> renewal = f.requests->at(i);
+        QCOMPARE(renewal.at(0), request.at(0));
+        QCOMPARE(renewal.at(1), request.at(1));
+        QCOMPARE(renewal.at(2).toBool(), true);
+        QCOMPARE(renewal.at(3), request.at(3));
+    }
+
+    f.provider->disconnectSession();
+    QCOMPARE(f.state(), int(Provider::Disconnecting));
+    QTRY_COMPARE(f.state(), int(Provider::Disconnected));
+    QVERIFY(f.engine.inputClosed(1));
+    QCOMPARE(f.message(), QString());
+    QVERIFY(f.notices().isEmpty());
+
+    // The renewals stop with the engine.
+    const int requestsAfterStop = f.profileRequests();
+    QTest::qWait(400);
+    QCOMPARE(f.profileRequests(), requestsAfterStop);
+
+    QCOMPARE(f.sessions().size(), 1);
+    const QVariantMap record = f.sessions().first().toMap();
+    QCOMPARE(record.value(QStringLiteral("games")).toString(), QStringLiteral("CS2"));
+    QCOMPARE(record.value(QStringLiteral("gameIds")).toStringList(),
+             QStringList{QStringLiteral("cs2")});
+    QCOMPARE(record.value(QStringLiteral("server")).toString(), QStringLiteral("n1"));
+    QCOMPARE(record.value(QStringLiteral("rtt")), QVariant(42));
+    QVERIFY(record.value(QStringLiteral("seconds")).toLongLong() >= 0);
+    const QDateTime start =
+        QDateTime::fromString(record.value(QStringLiteral("start")).toString(), Qt::ISODate);
+    QVERIFY(start.isValid());
+    QVERIFY(qAbs(start.secsTo(QDateTime::currentDateTime())) < 60);
+    QCOMPARE(f.model().value(QStringLiteral("activeServer")).toString(), QString());
+    QVERIFY(!f.model().value(QStringLiteral("gateway")).toMap().contains(QStringLiteral("rtt")));
+}
+
+void EngineSessionTest::startLineCarriesPathsThenProfile()
+{
+    EngineFixture f;
+    f.start();
+    QVERIFY(f.connectAndGrant());
+    QTRY_VERIFY(!f.engine.startLine(1).isEmpty());
+
+    const QByteArray line = f.engine.startLine(1);
+    QVERIFY(line.endsWith("}\n"));
+    QCOMPARE(line.count('\n'), 1);
+    QVERIFY(line.startsWith("{\"paths\":[\""));
+    const QJsonObject start = QJsonDocument::fromJson(line).object();
+    QCOMPARE(start.keys(), (QStringList{QStringLiteral("paths"), QStringLiteral("wireguard")}));
+    QCOMPARE(start.value(QStringLiteral("paths")).toArray(),
+             QJsonArray{f.canonicalLaunchFile(QStringLiteral("cs2.exe"))});
+    QCOMPARE(start.value(QStringLiteral("wireguard")).toString().toUtf8(),
+             EngineFixture::validProfile());
+    // Compact: no white space between the members.
+    QCOMPARE(line, QJsonDocument(start).toJson(QJsonDocument::Compact) + '\n');
+    // The input stays open until the client stops the engine.
+    QVERIFY(!f.engine.inputClosed(1));
+}
+
+void EngineSessionTest::refusedRenewalEndsInErrorWithTheServiceText()
+{
+    EngineFixture f;
+    f.start();
+    QVERIFY(f.connectUp());
+    QTRY_VERIFY(f.profileRequests() >= 2);
+
+    const QString refusal = QStringLiteral("اشتراک شما به پایان رسیده است.");
+    f.provider->receiveProfile(f.lastRequestId(), true, {}, refusal);
+    QCOMPARE(f.state(), int(Provider::Disconnecting));
+    QCOMPARE(f.notices(), QStringList{refusal});
+    QTRY_COMPARE(f.state(), int(Provider::Error));
+    QCOMPARE(f.message(), refusal);
+    QCOMPARE(f.sessions().size(), 1);
+}
+
+void EngineSessionTest::grantedRenewalChangesNothing()
+{
+    EngineFixture f;
+    f.start();
+    f.engine.setScript({StandinEngine::printConnected(30, 0),
+                        QStringLiteral("print {\"error\":\"packet loss high\"}")});
+    QVERIFY(f.connectAndGrant());
+    QTRY_COMPARE(f.message(), QStringLiteral("packet loss high"));
+    QTRY_VERIFY(f.profileRequests() >= 2);
+
+    f.changes->clear();
+    f.provider->receiveProfile(f.lastRequestId(), true, EngineFixture::validProfile(), {});
+    QCOMPARE(f.changes->size(), 0);
+    QCOMPARE(f.state(), int(Provider::Connected));
+    // The engine's own error survives the renewal and decides how the session ends.
+    QCOMPARE(f.message(), QStringLiteral("packet loss high"));
+    f.provider->disconnectSession();
+    QTRY_COMPARE(f.state(), int(Provider::Error));
+    QCOMPARE(f.message(), QStringLiteral("packet loss high"));
+}
+
+void EngineSessionTest::connectTwiceSendsOneRequest()
+{
+    EngineFixture f;
+    f.start();
+    f.provider->connectSession();
+    f.provider->connectSession();
+    QCOMPARE(f.profileRequests(), 1);
+    QCOMPARE(f.state(), int(Provider::Connecting));
+}
+
+void EngineSessionTest::cancelBeforeTheGrantStartsNothing()
+{
+    EngineFixture f;
+    f.start();
+    f.provider->connectSession();
+    const quint64 id = f.lastRequestId();
+    f.provider->cancelConnection();
+    QCOMPARE(f.state(), int(Provider::Disconnected));
+
+    f.changes->clear();
+    f.provider->receiveProfile(id, false, EngineFixture::validProfile(), {});
+    QCOMPARE(f.changes->size(), 0);
+    QTest::qWait(200);
+    QCOMPARE(f.engine.runCount(), 0);
+    QCOMPARE(f.state(), int(Provider::Disconnected));
+}
+
+void EngineSessionTest::staleDuplicateGrantStartsNoSecondEngine()
+{
+    EngineFixture f;
+    f.start();
+    QVERIFY(f.connectAndGrant());
+    QTRY_COMPARE(f.engine.runCount(), 1);
+    f.provider->receiveProfile(f.lastRequestId(), false, EngineFixture::validProfile(), {});
+    QTest::qWait(200);
+    QCOMPARE(f.engine.runCount(), 1);
+    QCOMPARE(f.state(), int(Provider::Connecting));
+    f.provider->cancelConnection();
+    QTRY_COMPARE(f.state(), int(Provider::Disconnected));
+    // The engine got its start line once and nothing after it.
+    QCOMPARE(f.engine.laterInput(1), QByteArray());
+
+    // Once connected, the duplicate neither restarts the connect deadline nor touches the
+    // running engine.
+    QVERIFY(f.connectUp());
+    ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
+    timeouts.connectMs = 200;
+    f.provider->setTimeouts(timeouts);
+    f.provider->receiveProfile(f.lastRequestId(), false, EngineFixture::validProfile(), {});
+    QTest::qWait(500);
+    QCOMPARE(f.engine.runCount(), 2);
+    QCOMPARE(f.state(), int(Provider::Connected));
+    QCOMPARE(f.message(), QString());
+    f.provider->disconnectSession();
+    QTRY_COMPARE(f.state(), int(Provider::Disconnected));
+    QCOMPARE(f.engine.laterInput(2), QByteArray());
+}
+
+void EngineSessionTest::refusedOrUnusableGrantEndsInError_data()
+{
+    QTest::addColumn<QByteArray>("profile");
+    QTest::addColumn<QString>("error");
+    QTest::addColumn<QString>("expected");
+
+    const QString refusal = QStringLiteral("این سرور برای حساب شما فعال نیست.");
+    QTest::newRow("refused") << QByteArray() << refusal << refusal;
+    QTest::newRow("unusable profile")
+        << QByteArray("[Interface]\nAddress = 10.0.0.2/32\n") << QString()
+        << QStringLiteral("یک پروفایل استاندارد WireGuard با یک Peer و خروجی اینترنت لازم است.");
+}
+
+void EngineSessionTest::refusedOrUnusableGrantEndsInError()
+{
+    QFETCH(QByteArray, profile);
+    QFETCH(QString, error);
+    QFETCH(QString, expected);
+
+    EngineFixture f;
+    f.start();
+    f.provider->connectSession();
+    f.provider->receiveProfile(f.lastRequestId(), false, profile, error);
+    QCOMPARE(f.state(), int(Provider::Error));
+    QCOMPARE(f.message(), expected);
+    QCOMPARE(f.notices(), QStringList{expected});
+    QTest::qWait(100);
+    QCOMPARE(f.engine.runCount(), 0);
+}
+
+void EngineSessionTest::engineExitingAtOnceIsAnError()
+{
+    EngineFixture f;
+    f.start();
+    f.engine.setScript({QStringLiteral("exit 0")});
+    QVERIFY(f.connectAndGrant());
+    QTRY_COMPARE(f.state(), int(Provider::Error));
+    QCOMPARE(f.message(), engineStopped);
+    QVERIFY(f.notices().isEmpty());
+    QVERIFY(f.sessions().isEmpty());
+}
+
+void EngineSessionTest::engineNeverConnectingIsKilledAtTheDeadline()
+{
+    EngineFixture f;
+    f.start();
+    ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
+    timeouts.connectMs = 300;
+    f.provider->setTimeouts(timeouts);
+    f.engine.setScript(
+        {QStringLiteral("print {\"connected\":false}"), QStringLiteral("ignore-close")});
+
+    QVERIFY(f.connectAndGrant());
+    QTRY_COMPARE(f.engine.runCount(), 1);
+    QTRY_VERIFY(f.engine.pid(1) > 0);
+    const qint64 pid = f.engine.pid(1);
+    QTest::qWait(100);
+    QCOMPARE(f.state(), int(Provider::Connecting));
+
+    QTRY_COMPARE(f.state(), int(Provider::Error));
+    QCOMPARE(f.message(), deadlinePassed);
+    QVERIFY(f.notices().isEmpty());
+    QVERIFY(!StandinEngine::processExists(pid));
+    QVERIFY(!f.engine.inputClosed(1));
+}
+
+void EngineSessionTest::engineIgnoringClosedInputIsKilledAtTheStopDeadline()
+{
+    EngineFixture f;
+    f.start();
+    ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
+    timeouts.stopMs = 600;
+    f.provider->setTimeouts(timeouts);
+    // The engine goes on reporting after it was asked to stop; those lines are ignored.
+    f.engine.setScript({StandinEngine::printConnected(20, 0), QStringLiteral("ignore-close"),
+                        QStringLiteral("after 250"), StandinEngine::printConnected(99, 0),
+                        QStringLiteral("print {\"error\":\"late\"}")});
+    QVERIFY(f.connectAndGrant());
+    QTRY_COMPARE(f.state(), int(Provider::Connected));
+    const qint64 pid = f.engine.pid(1);
+
+    f.provider->disconnectSession();
+    QTRY_VERIFY(f.engine.inputClosed(1));
+    QTest::qWait(400);
+    QCOMPARE(f.state(), int(Provider::Disconnecting));
+    QVERIFY(StandinEngine::processExists(pid));
+
+    QTRY_COMPARE(f.state(), int(Provider::Disconnected));
+    QCOMPARE(f.message(), QString());
+    QVERIFY(f.notices().isEmpty());
+    QVERIFY(!StandinEngine::processExists(pid));
+    QCOMPARE(f.sessions().size(), 1);
+    QCOMPARE(f.sessions().first().toMap().value(QStringLiteral("rtt")), QVariant(20));
+}
+
+void EngineSessionTest::lineThatIsNotJsonOnlyEmitsChanged()
+{
+    EngineFixture f;
+    f.start();
+    f.engine.setScript({QStringLiteral("print this is not json"), QStringLiteral("after 300"),
+                        StandinEngine::printConnected(25, 0)});
+    QVERIFY(f.connectAndGrant());
+    const int afterStart = int(f.changes->size());
+    QTRY_COMPARE(int(f.changes->size()), afterStart + 1);
+    QCOMPARE(f.state(), int(Provider::Connecting));
+    QCOMPARE(f.message(), QString());
+    QVERIFY(f.notices().isEmpty());
+    QTRY_COMPARE(f.state(), int(Provider::Connected));
+}
+
+void EngineSessionTest::errorLineThenNormalStopEndsInError()
+{
+    EngineFixture f;
+    f.start();
+    const QString engineError = QStringLiteral("خطای موتور: دسترسی رد شد");
+    f.engine.setScript({StandinEngine::printConnected(20, 0),
+                        QStringLiteral("print {\"error\":\"%1\"}").arg(engineError),
+                        QStringLiteral("stderr noise on the error channel")});
+    QVERIFY(f.connectAndGrant());
+    QTRY_COMPARE(f.notices(), QStringList{engineError});
+    QCOMPARE(f.state(), int(Provider::Connected));
+    QCOMPARE(f.message(), engineError);
+
+    f.provider->disconnectSession();
+    QTRY_COMPARE(f.state(), int(Provider::Error));
+    QCOMPARE(f.message(), engineError);
+    QCOMPARE(f.sessions().size(), 1);
+}
+
+void EngineSessionTest::missingOrNonExecutableEngine_data()
+{
+    QTest::addColumn<bool>("fileExists");
+    QTest::newRow("missing") << false;
+    QTest::newRow("not executable") << true;
+}
+
+void EngineSessionTest::missingOrNonExecutableEngine()
+{
+    QFETCH(bool, fileExists);
+
+    EngineFixture f;
+    QTemporaryDir emptyFolder;
+    if (fileExists) {
+        QFile engine(emptyFolder.filePath(QStringLiteral("tovrin-tunnel")));
+        QVERIFY(engine.open(QIODevice::WriteOnly));
+        engine.write("#!/bin/sh\nexit 0\n");
+        engine.close();
+        QVERIFY(engine.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    }
+    f.start();
+    f.provider->setProgramFolder(emptyFolder.path());
+
+    QVERIFY(f.connectAndGrant());
+    QTRY_COMPARE(f.state(), int(Provider::Error));
+    QCOMPARE(f.message(), engineUnavailable);
+    QVERIFY(f.notices().isEmpty());
+    QVERIFY(f.sessions().isEmpty());
+
+    // No deadline or renewal is left running.
+    const int requests = f.profileRequests();
+    QTest::qWait(400);
+    QCOMPARE(f.profileRequests(), requests);
+    QCOMPARE(f.state(), int(Provider::Error));
+}
+
+void EngineSessionTest::connectFailsBeforeAnyRequest_data()
+{
+    QTest::addColumn<bool>("signIn");
+    QTest::addColumn<bool>("offerRoute");
+    QTest::addColumn<QString>("expected");
+
+    QTest::newRow("signed out") << false << true << QStringLiteral("ابتدا وارد حساب شوید.");
+    QTest::newRow("no route") << true << false
+                              << QStringLiteral("از فهرست پنل، یک سرور بازی انتخاب کنید.");
+}
+
+void EngineSessionTest::connectFailsBeforeAnyRequest()
+{
+    QFETCH(bool, signIn);
+    QFETCH(bool, offerRoute);
+    QFETCH(QString, expected);
+
+    EngineFixture f;
+    f.start(offerRoute ? QVariantList{EngineFixture::offeredNode()} : QVariantList{});
+    if (!signIn)
+        f.provider->setAccount(false, QString());
+    f.provider->connectSession();
+    QCOMPARE(f.profileRequests(), 0);
+    QCOMPARE(f.state(), int(Provider::Error));
+    QCOMPARE(f.message(), expected);
+    QCOMPARE(f.notices(), QStringList{expected});
+}
+
+void EngineSessionTest::checkRouteTellsWhetherTheHandshakeIsConfirmed()
+{
+    EngineFixture f;
+    f.start();
+    f.engine.setScript({QStringLiteral("after 300"), StandinEngine::printConnected(20, 0)});
+    QVERIFY(f.connectAndGrant());
+    f.changes->clear();
+    f.provider->checkRoute();
+    QCOMPARE(f.notices(), QStringList{QStringLiteral("ابتدا به نود وصل شوید.")});
+    QTRY_COMPARE(f.state(), int(Provider::Connected));
+    f.provider->checkRoute();
+    QCOMPARE(f.notices().last(), QStringLiteral("دستدهی نود تأیید شده است."));
+}
+
+void EngineSessionTest::togglingAGameWhileConnectedReconnects()
+{
+    EngineFixture f;
+    QSettings().setValue(QStringLiteral("executables/valorant"),
+                         EngineFixture::makeLaunchFile(QStringLiteral("valorant.exe")));
+    f.start();
+    QVERIFY(f.connectUp());
+
+    f.provider->toggleGame(QStringLiteral("valorant"));
+    QCOMPARE(f.state(), int(Provider::Disconnecting));
+
+    // The new attempt starts only after the old engine has exited.
+    QTRY_COMPARE(f.state(), int(Provider::Connecting));
+    QVERIFY(f.engine.inputClosed(1));
+    const QList<QVariant> request = f.lastRequest();
+    QCOMPARE(request.at(2).toBool(), false);
+    QCOMPARE(request.at(3).toStringList(),
+             (QStringList{QStringLiteral("cs2"), QStringLiteral("valorant")}));
+    QCOMPARE(f.sessions().size(), 1);
+
+    f.provider->receiveProfile(f.lastRequestId(), false, EngineFixture::validProfile(), {});
+    QTRY_COMPARE(f.state(), int(Provider::Connected));
+    QCOMPARE(f.engine.runCount(), 2);
+    const QJsonObject start = QJsonDocument::fromJson(f.engine.startLine(2)).object();
+    QCOMPARE(start.value(QStringLiteral("paths")).toArray(),
+             (QJsonArray{f.canonicalLaunchFile(QStringLiteral("cs2.exe")),
+                         f.canonicalLaunchFile(QStringLiteral("valorant.exe"))}));
+}
+
+void EngineSessionTest::togglingTheLastGameOffDoesNotReconnect()
+{
+    EngineFixture f;
+    f.start();
+    QVERIFY(f.connectUp());
+    const int requests = f.profileRequests();
+
+    f.provider->toggleGame(QStringLiteral("cs2"));
+    QTRY_COMPARE(f.state(), int(Provider::Disconnected));
+    QTest::qWait(200);
+    QCOMPARE(f.state(), int(Provider::Disconnected));
+    QCOMPARE(f.engine.runCount(), 1);
+    for (int i = requests; i < f.profileRequests(); ++i)
+        QVERIFY(f.requests->at(i).at(2).toBool()); // renewals only, no new attempt
+    QCOMPARE(f.sessions().size(), 1);
+}
+
+void EngineSessionTest::accountChangeDuringASessionEndsIt()
+{
+    EngineFixture f;
+    f.start();
+    QVERIFY(f.connectUp());
+
+    f.provider->setAccount(true, QStringLiteral("someone-else"));
+    QCOMPARE(f.state(), int(Provider::Disconnecting));
+    QVERIFY(f.sessions().isEmpty());
+    QTRY_COMPARE(f.state(), int(Provider::Disconnected));
+    // The session was filed under the old account, so the new account's history stays empty.
+    QVERIFY(f.sessions().isEmpty());
+    QCOMPARE(f.message(), QString());
+}
+
+void EngineSessionTest::destroyingTheProviderStopsTheEngine_data()
+{
+    QTest::addColumn<bool>("ignoresClose");
+    QTest::newRow("engine stops when asked") << false;
+    QTest::newRow("engine has to be killed") << true;
+}
+
+void EngineSessionTest::destroyingTheProviderStopsTheEngine()
+{
+    QFETCH(bool, ignoresClose);
+
+    EngineFixture f;
+    f.start();
+    ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
+    timeouts.shutdownWaitMs = 300;
+    timeouts.shutdownKillWaitMs = 1500;
+    f.provider->setTimeouts(timeouts);
+    QStringList script{StandinEngine::printConnected(20, 0)};
+    if (ignoresClose)
+        script.append(QStringLiteral("ignore-close"));
+    f.engine.setScript(script);
+    QVERIFY(f.connectAndGrant());
+    QTRY_COMPARE(f.state(), int(Provider::Connected));
+    const qint64 pid = f.engine.pid(1);
+
+    f.changes->clear();
+    QElapsedTimer clock;
+    clock.start();
+    f.provider.reset();
+    // Waiting out the kill wait as well would take 1800 ms.
+    QVERIFY(clock.elapsed() < 1500);
+    QCOMPARE(f.changes->size(), 0);
+    QVERIFY(f.engine.inputClosed(1));
+    QVERIFY(!StandinEngine::processExists(pid));
+}
+
+QTEST_GUILESS_MAIN(EngineSessionTest)
+#include "tst_EngineSession.moc"
