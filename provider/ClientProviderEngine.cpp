@@ -114,7 +114,7 @@ void ClientProvider::receiveProfile(quint64 requestId, bool renew, const QByteAr
 {
     if (requestId == probeRequestId && !probeRoute.isEmpty()) {
         if (signedIn)
-            probeProfile(probeRoute, profile, error);
+            probeProfile(profile, error);
         return;
     }
     if (!signedIn || requestId != connectionId || (state != Connecting && state != Connected))
