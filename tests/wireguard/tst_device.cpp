@@ -394,6 +394,26 @@ private slots:
         QVERIFY(device->up());
     }
 
+    void listenPortChangeMovesRunningDevice()
+    {
+        auto device = makeDevice();
+        QVERIFY(!device->ipcSet("private_key=" + Hex::encode(Crypto::generatePrivateKey()) + "\n"));
+        QVERIFY(!device->up());
+        QUdpSocket finder;
+        QVERIFY(finder.bind(QHostAddress::AnyIPv4, 0));
+        const quint16 wanted = finder.localPort();
+        finder.close();
+        QVERIFY(!device->ipcSet("listen_port=" + std::to_string(wanted) + "\n"));
+        QCOMPARE(device->listenPort(), wanted);
+        QVERIFY(device->isUp());
+
+        QUdpSocket blocker;
+        QVERIFY(blocker.bind(QHostAddress::AnyIPv4, 0));
+        const auto error =
+            device->ipcSet("listen_port=" + std::to_string(blocker.localPort()) + "\n");
+        QVERIFY2(error && error->code == EADDRINUSE, "a port in use is refused");
+    }
+
     void deviceWithoutKeyOrEndpointCannotInitiate()
     {
         const Key nodePublic = Crypto::publicKey(Crypto::generatePrivateKey());
