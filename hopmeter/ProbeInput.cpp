@@ -17,7 +17,7 @@ std::string lowerCase(std::string text)
 }
 
 // A JSON string or null as text; nothing for any other kind of value.
-std::optional<std::string> textOf(const nlohmann::json &value)
+std::optional<std::string> textOf(const nlohmann::ordered_json &value)
 {
     if (value.is_null()) {
         return std::string();
@@ -55,12 +55,12 @@ std::optional<wireguard::Key> asKey(const wireguard::Bytes &bytes)
 
 std::optional<ProbeInput> ProbeInput::parse(std::string_view text)
 {
-    nlohmann::json document;
+    nlohmann::ordered_json document;
     try {
         // Reading from a stream stops after the first complete value; what follows is ignored.
         std::istringstream stream{std::string(text.substr(0, inputLimit))};
         stream >> document;
-    } catch (const nlohmann::json::exception &) {
+    } catch (const nlohmann::ordered_json::exception &) {
         return std::nullopt;
     }
     if (!document.is_object()) {

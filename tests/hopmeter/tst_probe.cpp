@@ -41,6 +41,8 @@ system_clock::time_point instant(std::int64_t seconds, std::int64_t nanoseconds)
 // Records what each attempt was given and answers from a script.
 struct ScriptedAttempts
 {
+    explicit ScriptedAttempts(std::vector<std::int64_t> answers) : answers(std::move(answers)) {}
+
     std::vector<std::int64_t> answers;
     std::vector<std::string> configurations;
     std::vector<milliseconds> pauses;
@@ -224,7 +226,7 @@ private slots:
     {
         QFETCH(QVariant, psk);
         QFETCH(bool, pskLine);
-        ScriptedAttempts script{{5, 5, 5}};
+        ScriptedAttempts script({5, 5, 5});
         const QByteArray text = input("192.0.2.1:51820", psk);
         QVERIFY(script.probe({"192.0.2.1:51820"}).run(text.toStdString()));
 
@@ -272,7 +274,7 @@ private slots:
         QFETCH(QStringList, tried);
         QFETCH(qint64, ms);
         QFETCH(int, replies);
-        ScriptedAttempts script{std::vector<std::int64_t>(answers.begin(), answers.end())};
+        ScriptedAttempts script(std::vector<std::int64_t>(answers.begin(), answers.end()));
         std::vector<std::string> list;
         for (const QString &e : endpoints) {
             list.push_back(e.toStdString());
@@ -284,6 +286,20 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(QString::fromStdString(script.endpointOf(i)), tried[i]);
         }
+    }
+
+    void laterKeyWinsWhateverItsCase()
+    {
+        const wireguard::Key first = wireguard::Crypto::generatePrivateKey();
+        const wireguard::Key second = wireguard::Crypto::generatePrivateKey();
+        const QByteArray text = "{\"public\":\"" + keyText(first) + "\",\"Private\":\"" +
+                                keyText(first) + "\",\"PUBLIC\":\"" + keyText(second) +
+                                "\",\"endpoint\":\"h:1\"}";
+        const auto parsed = ProbeInput::parse(text.toStdString());
+        QVERIFY(parsed);
+        QCOMPARE(parsed->publicKey, second);
+        QCOMPARE(parsed->endpoint, std::string("h:1"));
+        QVERIFY(!parsed->presharedKey);
     }
 
     void resultLineIsCompactJson()

@@ -14,11 +14,6 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QByteArray hexKey(const Key &key)
-{
-    return QByteArray::fromStdString(Hex::encode(key));
-}
-
 std::unique_ptr<Device> makeDevice()
 {
     return std::make_unique<Device>(std::make_unique<MemoryTun>(), std::make_unique<UdpBind>());
