@@ -2,6 +2,7 @@
 // WireGuard handshake time to the node three times and prints the median as one JSON line.
 // It writes nothing else, on any stream.
 #include "Probe.h"
+#include "platform/BinaryStreams.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -27,6 +28,7 @@ std::string readInput()
 
 int main()
 {
+    platform::useBinaryStandardStreams();
     const auto result = Probe::standard().run(readInput());
     if (!result) {
         // A name look-up may still be running on its own thread: end without waiting for it.
