@@ -1,0 +1,54 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <netinet/in.h>
+#include <queue>
+#include <thread>
+#include <vector>
+
+// A UDP relay on loopback that holds every datagram for a fixed time in each direction, in
+// place of a network emulator: the client talks to the relay's port, the relay to the node.
+class DelayRelay
+{
+public:
+    using Clock = std::chrono::steady_clock;
+
+    DelayRelay(std::uint16_t nodePort, std::chrono::microseconds delay);
+    ~DelayRelay();
+
+    std::uint16_t port() const { return clientPort; }
+    // Round trips seen at the relay: from an initiation arriving from the client to the
+    // response leaving towards it, plus nothing for the loopback legs (microseconds).
+    std::vector<std::chrono::microseconds> roundTrips();
+
+private:
+    struct Pending
+    {
+        Clock::time_point due;
+        int socket;
+        sockaddr_in destination;
+        std::vector<std::uint8_t> data;
+        bool operator>(const Pending &other) const { return due > other.due; }
+    };
+
+    void receiveLoop(int socket, bool fromClient);
+    void sendLoop();
+
+    std::chrono::microseconds delay;
+    int clientSide = -1;
+    int nodeSide = -1;
+    std::uint16_t clientPort = 0;
+    sockaddr_in node{};
+    sockaddr_in client{};
+    bool haveClient = false;
+    bool stopping = false;
+    std::mutex mutex;
+    std::condition_variable wake;
+    std::priority_queue<Pending, std::vector<Pending>, std::greater<>> queue;
+    Clock::time_point initiationArrived;
+    std::vector<std::chrono::microseconds> trips;
+    std::vector<std::thread> threads;
+};

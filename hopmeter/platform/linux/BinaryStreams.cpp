@@ -1,0 +1,10 @@
+#include "platform/BinaryStreams.h"
+
+namespace platform {
+
+void useBinaryStandardStreams()
+{
+    // Standard streams carry bytes unchanged here already.
+}
+
+} // namespace platform

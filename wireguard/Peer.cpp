@@ -1,0 +1,7 @@
+#include "Peer.h"
+
+namespace wireguard {
+
+Peer::Peer(const Key &publicKey) : key(publicKey), cookies(publicKey) {}
+
+} // namespace wireguard
