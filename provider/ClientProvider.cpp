@@ -27,7 +27,7 @@ ClientProvider::ClientProvider(QObject *parent)
 
 ClientProvider::~ClientProvider()
 {
-    cancelRegionTest();
+    stopRegionTest(); // quietly: nothing may react to a provider that is going away
     shutDownEngine();
 }
 

@@ -53,6 +53,12 @@ void ClientProvider::testRegion(const QString &region)
 
 void ClientProvider::cancelRegionTest()
 {
+    stopRegionTest();
+    emit changed();
+}
+
+void ClientProvider::stopRegionTest()
+{
     ++probeRequestId;
     probeRoute.clear();
     probeQueue.clear();
@@ -64,7 +70,6 @@ void ClientProvider::cancelRegionTest()
         probeProcess->deleteLater();
         probeProcess = nullptr;
     }
-    emit changed();
 }
 
 void ClientProvider::nextProbe()

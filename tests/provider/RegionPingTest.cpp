@@ -323,7 +323,7 @@ void RegionPingTest::lateProfileAnswerOfACancelledTestChangesNothing()
     provider->cancelRegionTest();
     QTest::qWait(400);
 
-    QCOMPARE(provider->findChildren<QProcess *>().size(), 1); // the tunnel engine's only
+    QVERIFY(provider->findChildren<QProcess *>().isEmpty()); // no probe was started
     QVERIFY(pings().isEmpty());
     QCOMPARE(provider->model()["probeRoute"].toString(), QString());
 }
