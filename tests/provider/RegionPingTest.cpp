@@ -1,3 +1,4 @@
+#include "EngineFixture.h"
 #include "provider/ClientProvider.h"
 #include "support/TestEnvironment.h"
 
@@ -53,6 +54,7 @@ private slots:
     void probeThatCannotStart();
     void probeReadsTheFourMembersInOrder();
     void refusedRequestsOnlyClearTheResults();
+    void noTestWhileConnected();
     void regionWithoutNodesEndsAtOnce();
     void cancellingKillsTheProbeAndIgnoresItsLateExit();
     void lateProfileAnswerOfACancelledTestChangesNothing();
@@ -268,6 +270,21 @@ void RegionPingTest::refusedRequestsOnlyClearTheResults()
 
     QCOMPARE(profileRequests.size(), 1); // only the one test that was allowed
     QCOMPARE(provider->model()["probeRoute"].toString(), QString());
+}
+
+void RegionPingTest::noTestWhileConnected()
+{
+    EngineFixture f;
+    f.start({node("n1", "EU")});
+    QVERIFY(f.connectUp());
+    const int requestsBefore = f.profileRequests();
+
+    f.provider->testRegion("EU");
+
+    QCOMPARE(f.profileRequests(), requestsBefore);
+    QCOMPARE(f.model()["probeRoute"].toString(), QString());
+    QVERIFY(f.model()["regionPings"].toMap().isEmpty());
+    QCOMPARE(f.state(), int(Provider::Connected));
 }
 
 void RegionPingTest::regionWithoutNodesEndsAtOnce()

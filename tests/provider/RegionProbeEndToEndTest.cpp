@@ -29,8 +29,7 @@ struct Node
 {
     Node(const wireguard::Key &clientPublic, const wireguard::Key &psk)
         : responder({wireguard::Crypto::generatePrivateKey(), clientPublic, psk})
-    {
-    }
+    {}
 
     wireguard::Responder responder;
 };
