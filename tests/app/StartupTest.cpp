@@ -1,14 +1,18 @@
 #include "app/Startup.h"
 #include "account/AccountSession.h"
 #include "provider/ClientProvider.h"
+#include "support/FakeAccountService.h"
 #include "support/TestEnvironment.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFontDatabase>
 #include <QGuiApplication>
+#include <QJsonArray>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -45,18 +49,29 @@ void StartupTest::publishesTheFourContextProperties()
 
 void StartupTest::providerFollowsEveryAuthenticationChange()
 {
+    // The route remembered for "alice" shows that the provider got her name with the sign-in.
+    const QByteArray aliceKey =
+        QCryptographicHash::hash("alice", QCryptographicHash::Sha256).toHex();
+    QSettings().setValue("gameServer/" + QString::fromLatin1(aliceKey), "r2");
+    FakeAccountService service;
+    service.acceptSignIn("alice");
+    const QJsonArray servers{QJsonObject{{"id", "r1"}, {"name", "one"}},
+                             QJsonObject{{"id", "r2"}, {"name", "two"}}};
+    service.setAnswer("servers", FakeAccountService::Answer::json({{"servers", servers}}));
+    service.setAnswer("logout", FakeAccountService::Answer::json({}));
+    qputenv("TOVRIN_API_ORIGIN", service.origin().toUtf8());
+
     ClientProvider provider;
     AccountSession account;
     Startup::connectClient(provider, account);
-    QSignalSpy requests(&provider, &ClientProvider::requestServers);
 
-    emit account.authenticationChanged(true);
+    account.signIn("alice", "secret");
+    QTRY_COMPARE(provider.model()["selectedServer"].toString(), QStringLiteral("r2"));
     QCOMPARE(provider.model()["signedIn"].toBool(), true);
-    QCOMPARE(requests.size(), 1);
 
-    emit account.authenticationChanged(false);
+    account.signOut();
     QCOMPARE(provider.model()["signedIn"].toBool(), false);
-    QCOMPARE(requests.size(), 1);
+    QVERIFY(provider.model()["servers"].toList().isEmpty());
 }
 
 void StartupTest::missingFontsKeepTheSystemDefault()
