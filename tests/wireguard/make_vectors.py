@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Computes the known answers in tst_handshake.cpp and tst_crypto.cpp with an independent
+"""Computes the known answers in HandshakeTest.cpp and CryptoTest.cpp with an independent
 implementation (Python's hashlib and hmac, and the 'cryptography' package), so the C++ code is
 checked against something other than itself. Run by hand; prints the values."""
 import hashlib

@@ -277,4 +277,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestHandshake)
-#include "tst_handshake.moc"
+#include "HandshakeTest.moc"

@@ -172,4 +172,4 @@ void LivePingTest::accountChangeEmptiesTheLists()
 }
 
 QTEST_GUILESS_MAIN(LivePingTest)
-#include "tst_LivePing.moc"
+#include "LivePingTest.moc"

@@ -282,4 +282,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestInterop)
-#include "tst_interop.moc"
+#include "InteropTest.moc"

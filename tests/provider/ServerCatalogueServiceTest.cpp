@@ -144,4 +144,4 @@ void TestServerCatalogueService::failedRefreshKeepsTheList()
 }
 
 QTEST_GUILESS_MAIN(TestServerCatalogueService)
-#include "tst_ServerCatalogueService.moc"
+#include "ServerCatalogueServiceTest.moc"

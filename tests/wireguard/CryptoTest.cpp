@@ -253,4 +253,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestCrypto)
-#include "tst_crypto.moc"
+#include "CryptoTest.moc"

@@ -382,4 +382,4 @@ void TestServerCatalogue::togglingAGameFiltersTheRoutesAgain()
 }
 
 QTEST_GUILESS_MAIN(TestServerCatalogue)
-#include "tst_ServerCatalogue.moc"
+#include "ServerCatalogueTest.moc"

@@ -194,4 +194,4 @@ void ConnectionLifeCycleTest::signOutStopsTheEngine()
 }
 
 QTEST_GUILESS_MAIN(ConnectionLifeCycleTest)
-#include "tst_ConnectionLifeCycle.moc"
+#include "ConnectionLifeCycleTest.moc"

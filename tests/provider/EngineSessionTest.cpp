@@ -544,4 +544,4 @@ void EngineSessionTest::destroyingTheProviderStopsTheEngine()
 }
 
 QTEST_GUILESS_MAIN(EngineSessionTest)
-#include "tst_EngineSession.moc"
+#include "EngineSessionTest.moc"

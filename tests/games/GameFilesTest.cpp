@@ -326,4 +326,4 @@ void TestGameFiles::readTextStopsAtOneMebibyte()
 }
 
 QTEST_GUILESS_MAIN(TestGameFiles)
-#include "tst_GameFiles.moc"
+#include "GameFilesTest.moc"

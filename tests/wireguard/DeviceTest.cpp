@@ -422,4 +422,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestDevice)
-#include "tst_device.moc"
+#include "DeviceTest.moc"

@@ -330,4 +330,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestProbe)
-#include "tst_probe.moc"
+#include "ProbeTest.moc"

@@ -424,4 +424,4 @@ void TestGameCatalogue::refusedBindingStoresNothing()
 }
 
 QTEST_GUILESS_MAIN(TestGameCatalogue)
-#include "tst_GameCatalogue.moc"
+#include "GameCatalogueTest.moc"

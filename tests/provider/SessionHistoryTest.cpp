@@ -244,4 +244,4 @@ void SessionHistoryTest::historyKeepsTheNewestHundred()
 }
 
 QTEST_GUILESS_MAIN(SessionHistoryTest)
-#include "tst_SessionHistory.moc"
+#include "SessionHistoryTest.moc"

@@ -251,4 +251,4 @@ private slots:
 };
 
 QTEST_GUILESS_MAIN(TestHopmeter)
-#include "tst_hopmeter.moc"
+#include "HopmeterProgramTest.moc"
