@@ -1,9 +1,9 @@
 // The probe's flow in-process: input rules, host and port, endpoint texts, the handshake time
 // read from a "get" text, rotation and the median, with stand-ins for look-up and attempts.
+#include "Probe.h"
 #include "EndpointResolver.h"
 #include "HandshakeSampler.h"
 #include "HostPort.h"
-#include "Probe.h"
 #include "wireguard/Crypto.h"
 #include "wireguard/Hex.h"
 #include "wireguard/Responder.h"

@@ -1,7 +1,7 @@
 // Devices on loopback: a real handshake between two of our devices, a scripted peer that sends
 // exactly the packets a test needs, the configuration protocol, and the device's life cycle.
-#include "wireguard/CookieGenerator.h"
 #include "wireguard/Device.h"
+#include "wireguard/CookieGenerator.h"
 #include "wireguard/Hex.h"
 #include "wireguard/Responder.h"
 

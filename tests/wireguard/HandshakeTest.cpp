@@ -1,8 +1,8 @@
 // The Noise handshake in both roles without sockets: a byte-exact initiation, a full exchange,
 // and the refusals (replays, floods, wrong keys, stray responses, cookies).
+#include "wireguard/Handshake.h"
 #include "wireguard/CookieChecker.h"
 #include "wireguard/CookieGenerator.h"
-#include "wireguard/Handshake.h"
 #include "wireguard/Hex.h"
 
 #include <QTest>
