@@ -307,12 +307,10 @@ ApplicationWindow {
         }
 
         enter: Transition {
-            enabled: !Theme.reduced
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 150 }
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.reduced ? 0 : 150 }
         }
         exit: Transition {
-            enabled: !Theme.reduced
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: 150 }
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.reduced ? 0 : 150 }
         }
     }
 

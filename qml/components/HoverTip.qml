@@ -28,7 +28,6 @@ ToolTip {
     }
 
     enter: Transition {
-        enabled: !Theme.reduced
-        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: 110 }
+        NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.reduced ? 0 : 110 }
     }
 }

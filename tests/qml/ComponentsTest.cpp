@@ -1,0 +1,231 @@
+// The shared components with behaviour of their own, each built alone from a line of QML.
+#include "QmlHarness.h"
+#include "support/TestEnvironment.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// Builds one component from the interface's resources inside a fresh engine that has the
+// context properties start-up gives the interface.
+class Fixture
+{
+public:
+    Fixture()
+    {
+        QQmlContext *context = engine.rootContext();
+        context->setContextProperty(QStringLiteral("provider"), &provider);
+        context->setContextProperty(QStringLiteral("accountSession"), &account);
+        context->setContextProperty(QStringLiteral("uiFontFamily"), QStringLiteral("DejaVu Sans"));
+        context->setContextProperty(QStringLiteral("appVersion"), QStringLiteral("0.1.0"));
+    }
+
+    QObject *create(const QByteArray &qml)
+    {
+        QQmlComponent component(&engine);
+        component.setData("import QtQuick\nimport QtQuick.Controls\nimport \"qrc:/qml/components\"\n" + qml,
+                          QUrl(QStringLiteral("qrc:/test/Component.qml")));
+        object.reset(component.create());
+        if (!object)
+            qWarning() << component.errors();
+        return object.get();
+    }
+
+    ClientProvider provider;
+    AccountSession account;
+    QQmlEngine engine;
+    std::unique_ptr<QObject> object;
+};
+
+QVariant call(QObject *object, const char *method, const QVariant &argument = {})
+{
+    QVariant result;
+    if (argument.isValid())
+        QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, argument));
+    else
+        QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, result));
+    return result;
+}
+
+QVariantList series(std::initializer_list<QVariant> entries)
+{
+    return QVariantList(entries);
+}
+
+} // namespace
+
+class ComponentsTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestEnvironment::isolateSettings(); }
+
+    void anEmptyChartDrawsTheGridFromOneHundredDown()
+    {
+        Fixture fixture;
+        QObject *chart = fixture.create("Chart { width: 400; height: 160 }");
+        QVERIFY(chart);
+        QCOMPARE(chart->property("margin").toInt(), 55); // ceil(13 * 4.2)
+        const QVariantList lines = call(chart, "gridLines").toList();
+        QCOMPARE(lines.size(), 5);
+        const QStringList labels{"100 ms", "75 ms", "50 ms", "25 ms", "0 ms"};
+        for (int i = 0; i < 5; ++i) {
+            const QVariantMap line = lines[i].toMap();
+            QCOMPARE(line.value("label").toString(), labels[i]);
+            QCOMPARE(line.value("y").toReal(), 12 + i * (160 - 28) / 4.0);
+        }
+        QCOMPARE(call(chart, "points", QVariantList()).toList().size(), 0);
+    }
+
+    void missingEntriesKeepTheirPlaceOnTheXAxis()
+    {
+        Fixture fixture;
+        QObject *chart = fixture.create("Chart { width: 400; height: 160 }");
+        const QVariantList values = series({10, QVariant(), 30, QVariant::fromValue(qQNaN())});
+        chart->setProperty("values", values);
+        const QVariantList points = call(chart, "points", values).toList();
+        QCOMPARE(points.size(), 2);
+        const qreal step = (400 - 55 - 12) / 3.0;
+        QCOMPARE(points[0].toMap().value("x").toReal(), 55.0);
+        QCOMPARE(points[1].toMap().value("index").toInt(), 2);
+        QCOMPARE(points[1].toMap().value("x").toReal(), 55 + 2 * step);
+        QCOMPARE(points[1].toMap().value("y").toReal(), 12 + 132 * (1 - 30 / 100.0));
+        QCOMPARE(call(chart, "tipText", 1).toString(), QStringLiteral("—"));
+        QCOMPARE(call(chart, "tipText", 2).toString(), QStringLiteral("30 ms"));
+    }
+
+    void theScaleComesFromBothSeries_data()
+    {
+        QTest::addColumn<QVariantList>("values");
+        QTest::addColumn<QVariantList>("direct");
+        QTest::addColumn<QString>("top");
+        QTest::newRow("small values") << series({20, 40}) << QVariantList() << "100 ms";
+        QTest::newRow("values above 100") << series({20, 180}) << QVariantList() << "180 ms";
+        QTest::newRow("direct above values") << series({20, 40}) << series({250}) << "250 ms";
+        QTest::newRow("direct only missing") << series({120}) << series({QVariant(), QVariant()})
+                                             << "120 ms";
+    }
+
+    void theScaleComesFromBothSeries()
+    {
+        QFETCH(QVariantList, values);
+        QFETCH(QVariantList, direct);
+        QFETCH(QString, top);
+        Fixture fixture;
+        QObject *chart = fixture.create("Chart { width: 400; height: 160 }");
+        chart->setProperty("values", values);
+        chart->setProperty("directSeries", direct);
+        QCOMPARE(call(chart, "gridLines").toList().first().toMap().value("label").toString(), top);
+    }
+
+    void theTooltipPairsValueAndDirectEntry()
+    {
+        Fixture fixture;
+        QObject *chart = fixture.create("Chart { width: 400; height: 160 }");
+        chart->setProperty("values", series({42, 57}));
+        chart->setProperty("directSeries", series({QVariant(), 61}));
+        QCOMPARE(call(chart, "tipText", 0).toString(), QStringLiteral("42 ms   /   —"));
+        QCOMPARE(call(chart, "tipText", 1).toString(), QStringLiteral("57 ms   /   61 ms"));
+        QCOMPARE(call(chart, "indexAt", 55).toInt(), 0);
+        QCOMPARE(call(chart, "indexAt", 1000).toInt(), 1);
+    }
+
+    void aPickerWithoutServersShowsDashesAndIsDisabled()
+    {
+        Fixture fixture;
+        QObject *picker = fixture.create("ProfilePicker { width: 600; offerTest: true }");
+        QVERIFY(picker);
+        QObject *region = findNamed(picker, "regionChoice");
+        QCOMPARE(region->property("displayText").toString(), QStringLiteral("ریجن · —"));
+        QCOMPARE(region->property("enabled").toBool(), false);
+        QCOMPARE(findNamed(picker, "centreChoice")->property("displayText").toString(),
+                 QStringLiteral("دیتاسنتر · —"));
+        QCOMPARE(findNamed(picker, "centreChoice")->property("enabled").toBool(), false);
+        QCOMPARE(findNamed(picker, "routeChoice")->property("displayText").toString(),
+                 QStringLiteral("مسیر · —"));
+        QCOMPARE(findNamed(picker, "routeChoice")->property("enabled").toBool(), false);
+        QCOMPARE(findNamed(picker, "regionTest")->property("enabled").toBool(), false);
+    }
+
+    void aTileShowsTheArtworkOfItsKind_data()
+    {
+        QTest::addColumn<QByteArray>("entry");
+        QTest::addColumn<QString>("artwork");
+        QTest::newRow("added program") << QByteArray(R"({"id": "local:c:/games/x.exe", "name": "X", "application": false})")
+                                       << "../icons/game.svg";
+        QTest::newRow("added application") << QByteArray(R"({"id": "local:c:/tools/y.exe", "name": "Y", "application": true})")
+                                           << "../icons/game.svg";
+        QTest::newRow("application") << QByteArray(R"({"id": "steam", "name": "Steam", "application": true})")
+                                     << "../icons/catalog/steam.png";
+        QTest::newRow("game") << QByteArray(R"({"id": "cs2", "name": "CS2", "application": false})")
+                              << "../art/catalog/cs2.jpg";
+    }
+
+    void aTileShowsTheArtworkOfItsKind()
+    {
+        QFETCH(QByteArray, entry);
+        QFETCH(QString, artwork);
+        Fixture fixture;
+        QObject *tile = fixture.create("CatalogTile { width: 150; entry: " + entry +
+                                       "; selected: true; favorite: false }");
+        QVERIFY(tile);
+        QObject *image = findNamed(tile, "tileArtwork");
+        QCOMPARE(image->property("source").toUrl().toString(), artwork);
+        QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready: the file exists
+    }
+
+    void theTileStarAsksForTheFavourite()
+    {
+        Fixture fixture;
+        QObject *tile = fixture.create(R"(CatalogTile { entry: {"id": "cs2", "name": "CS2"}; selected: false; favorite: true })");
+        QVERIFY(tile);
+        QSignalSpy favourite(tile, SIGNAL(favoriteRequested()));
+        QSignalSpy clicked(tile, SIGNAL(clicked()));
+        QMetaObject::invokeMethod(findNamed(tile, "favoriteStar"), "clicked");
+        QCOMPARE(favourite.size(), 1);
+        QCOMPARE(clicked.size(), 0);
+    }
+
+    void dialogButtonsAreCaptionedInPersian_data()
+    {
+        QTest::addColumn<QByteArray>("buttons");
+        QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<QStringList>("filled");
+        QTest::newRow("close only") << QByteArray("Dialog.Close") << QStringList{"بستن"} << QStringList{};
+        QTest::newRow("ok and cancel") << QByteArray("Dialog.Ok | Dialog.Cancel")
+                                       << QStringList{"انصراف", "تأیید"} << QStringList{"تأیید"};
+    }
+
+    void dialogButtonsAreCaptionedInPersian()
+    {
+        QFETCH(QByteArray, buttons);
+        QFETCH(QStringList, labels);
+        QFETCH(QStringList, filled);
+        Fixture fixture;
+        QObject *dialog = fixture.create("AppDialog { title: \"t\"; standardButtons: " + buttons + " }");
+        QVERIFY(dialog);
+        QObject *box = qvariant_cast<QObject *>(dialog->property("footer"));
+        QStringList shown;
+        QStringList shownFilled;
+        for (QQuickItem *button : qobject_cast<QQuickItem *>(box)->findChildren<QQuickItem *>()) {
+            if (!button->metaObject()->indexOfProperty("label") || button->property("label").isNull())
+                continue;
+            shown.append(button->property("label").toString());
+            if (button->property("filled").toBool())
+                shownFilled.append(button->property("label").toString());
+        }
+        shown.sort();
+        QStringList expected = labels;
+        expected.sort();
+        QCOMPARE(shown, expected);
+        QCOMPARE(shownFilled, filled);
+    }
+};
+
+QTEST_MAIN(ComponentsTest)
+#include "ComponentsTest.moc"
