@@ -17,6 +17,7 @@ Button {
     property string label: text
 
     readonly property bool iconOnly: glyph !== "" && label === ""
+    readonly property real iconSpace: glyph !== "" ? (label !== "" ? 25 : 18) : 0
     readonly property bool filled: enabled && primaryAction && !destructive
     readonly property color foreground: !enabled ? Theme.disabledInk
                                                  : destructive ? Theme.danger
@@ -39,8 +40,8 @@ Button {
     Accessible.name: label
 
     contentItem: Item {
-        implicitWidth: children[0].implicitWidth
-        implicitHeight: children[0].implicitHeight
+        implicitWidth: control.iconSpace + Math.ceil(captionMetrics.advanceWidth)
+        implicitHeight: Math.max(control.glyph !== "" ? 18 : 0, control.label !== "" ? captionMetrics.height : 0)
 
         Row {
             readonly property bool edgeAligned: control.quiet && control.label !== ""
@@ -63,7 +64,7 @@ Button {
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: control.label !== ""
-                width: Math.min(implicitWidth, control.availableWidth - (control.glyph !== "" ? 25 : 0))
+                width: Math.min(Math.ceil(captionMetrics.advanceWidth) + 1, control.availableWidth - control.iconSpace)
                 text: control.label
                 font: control.font
                 color: control.foreground
@@ -109,6 +110,13 @@ Button {
             radius: 2
             color: "#e1b0ff"
         }
+    }
+
+    TextMetrics {
+        id: captionMetrics
+
+        font: control.font
+        text: control.label
     }
 
     HoverTip {
