@@ -179,7 +179,22 @@ ApplicationWindow {
                 contentHeight: page.height + 28
                 boundsBehavior: Flickable.StopAtBounds
 
-                ScrollBar.vertical: ScrollBar {}
+                ScrollBar.vertical: ScrollBar {
+                    id: pageScroll
+
+                    contentItem: Rectangle {
+                        implicitWidth: 6
+                        implicitHeight: 6
+                        radius: 3
+                        color: pageScroll.pressed ? Theme.controlHover : Theme.controlEdge
+                        opacity: pageScroll.active && pageScroll.size < 1 ? 0.9 : 0
+
+                        Behavior on opacity {
+                            enabled: !Theme.reduced
+                            NumberAnimation { duration: 200 }
+                        }
+                    }
+                }
 
                 Loader {
                     id: page

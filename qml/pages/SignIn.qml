@@ -396,7 +396,7 @@ Item {
 
                             IconImage {
                                 anchors.centerIn: parent
-                                visible: !page.busy
+                                visible: !page.busy || Theme.reduced
                                 width: parent.width * 0.55
                                 height: width
                                 sourceSize.width: width
@@ -409,7 +409,7 @@ Item {
                                 anchors.centerIn: parent
                                 width: parent.width * 0.8
                                 height: width
-                                visible: page.busy
+                                visible: running
                                 running: page.busy && !Theme.reduced
                             }
                         }
