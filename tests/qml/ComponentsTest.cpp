@@ -27,8 +27,9 @@ public:
     QObject *create(const QByteArray &qml)
     {
         QQmlComponent component(&engine);
-        component.setData("import QtQuick\nimport QtQuick.Controls\nimport \"qrc:/qml/components\"\n" + qml,
-                          QUrl(QStringLiteral("qrc:/test/Component.qml")));
+        component.setData(
+            "import QtQuick\nimport QtQuick.Controls\nimport \"qrc:/qml/components\"\n" + qml,
+            QUrl(QStringLiteral("qrc:/test/Component.qml")));
         object.reset(component.create());
         if (!object)
             qWarning() << component.errors();
@@ -45,7 +46,8 @@ QVariant call(QObject *object, const char *method, const QVariant &argument = {}
 {
     QVariant result;
     if (argument.isValid())
-        QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, result), Q_ARG(QVariant, argument));
+        QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, result),
+                                  Q_ARG(QVariant, argument));
     else
         QMetaObject::invokeMethod(object, method, Q_RETURN_ARG(QVariant, result));
     return result;
@@ -63,7 +65,7 @@ class ComponentsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { TestEnvironment::isolateSettings(); }
+    void initTestCase() { isolateSettingsPerProcess(); }
 
     void anEmptyChartDrawsTheGridFromOneHundredDown()
     {
@@ -107,8 +109,8 @@ private slots:
         QTest::newRow("small values") << series({20, 40}) << QVariantList() << "100 ms";
         QTest::newRow("values above 100") << series({20, 180}) << QVariantList() << "180 ms";
         QTest::newRow("direct above values") << series({20, 40}) << series({250}) << "250 ms";
-        QTest::newRow("direct only missing") << series({120}) << series({QVariant(), QVariant()})
-                                             << "120 ms";
+        QTest::newRow("direct only missing")
+            << series({120}) << series({QVariant(), QVariant()}) << "120 ms";
     }
 
     void theScaleComesFromBothSeries()
@@ -156,12 +158,15 @@ private slots:
     {
         QTest::addColumn<QByteArray>("entry");
         QTest::addColumn<QString>("artwork");
-        QTest::newRow("added program") << QByteArray(R"({"id": "local:c:/games/x.exe", "name": "X", "application": false})")
-                                       << "../icons/game.svg";
-        QTest::newRow("added application") << QByteArray(R"({"id": "local:c:/tools/y.exe", "name": "Y", "application": true})")
-                                           << "../icons/game.svg";
-        QTest::newRow("application") << QByteArray(R"({"id": "steam", "name": "Steam", "application": true})")
-                                     << "../icons/catalog/steam.png";
+        QTest::newRow("added program")
+            << QByteArray(R"({"id": "local:c:/games/x.exe", "name": "X", "application": false})")
+            << "../icons/game.svg";
+        QTest::newRow("added application")
+            << QByteArray(R"({"id": "local:c:/tools/y.exe", "name": "Y", "application": true})")
+            << "../icons/game.svg";
+        QTest::newRow("application")
+            << QByteArray(R"({"id": "steam", "name": "Steam", "application": true})")
+            << "../icons/catalog/steam.png";
         QTest::newRow("game") << QByteArray(R"({"id": "cs2", "name": "CS2", "application": false})")
                               << "../art/catalog/cs2.jpg";
     }
@@ -182,7 +187,8 @@ private slots:
     void theTileStarAsksForTheFavourite()
     {
         Fixture fixture;
-        QObject *tile = fixture.create(R"(CatalogTile { entry: {"id": "cs2", "name": "CS2"}; selected: false; favorite: true })");
+        QObject *tile = fixture.create(
+            R"(CatalogTile { entry: {"id": "cs2", "name": "CS2"}; selected: false; favorite: true })");
         QVERIFY(tile);
         QSignalSpy favourite(tile, SIGNAL(favoriteRequested()));
         QSignalSpy clicked(tile, SIGNAL(clicked()));
@@ -196,7 +202,8 @@ private slots:
         QTest::addColumn<QByteArray>("buttons");
         QTest::addColumn<QStringList>("labels");
         QTest::addColumn<QStringList>("filled");
-        QTest::newRow("close only") << QByteArray("Dialog.Close") << QStringList{"بستن"} << QStringList{};
+        QTest::newRow("close only")
+            << QByteArray("Dialog.Close") << QStringList{"بستن"} << QStringList{};
         QTest::newRow("ok and cancel") << QByteArray("Dialog.Ok | Dialog.Cancel")
                                        << QStringList{"انصراف", "تأیید"} << QStringList{"تأیید"};
     }
@@ -207,13 +214,15 @@ private slots:
         QFETCH(QStringList, labels);
         QFETCH(QStringList, filled);
         Fixture fixture;
-        QObject *dialog = fixture.create("AppDialog { title: \"t\"; standardButtons: " + buttons + " }");
+        QObject *dialog =
+            fixture.create("AppDialog { title: \"t\"; standardButtons: " + buttons + " }");
         QVERIFY(dialog);
         QObject *box = qvariant_cast<QObject *>(dialog->property("footer"));
         QStringList shown;
         QStringList shownFilled;
         for (QQuickItem *button : qobject_cast<QQuickItem *>(box)->findChildren<QQuickItem *>()) {
-            if (!button->metaObject()->indexOfProperty("label") || button->property("label").isNull())
+            if (!button->metaObject()->indexOfProperty("label") ||
+                button->property("label").isNull())
                 continue;
             shown.append(button->property("label").toString());
             if (button->property("filled").toBool())

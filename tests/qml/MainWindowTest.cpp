@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFont>
+#include <QPointer>
 #include <QQmlProperty>
 #include <QTest>
 
@@ -11,7 +12,7 @@ namespace {
 
 const QStringList pages{"Dashboard", "Games",   "Servers",  "Routes",
                         "Ping",      "Reports", "Settings", "Account"};
-const QStringList titles{"داشبورد", "بازیها",      "سرورها",   "مسیرها",
+const QStringList titles{"داشبورد",  "بازیها",      "سرورها",  "مسیرها",
                          "تست پینگ", "گزارش اتصال", "تنظیمات", "حساب و اشتراک"};
 
 int current(QQuickWindow *window)
@@ -41,7 +42,7 @@ class MainWindowTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { TestEnvironment::isolateSettings(); }
+    void initTestCase() { isolateSettingsPerProcess(); }
     void init() { TestEnvironment::clearSettings(); }
 
     void startsFramelessAndFixedOnTheSignInPage()
@@ -76,10 +77,37 @@ private slots:
             QCOMPARE(current(harness.window()), index);
             QCOMPARE(loadedPage(harness), pages[index] + QStringLiteral(".qml"));
             QCOMPARE(harness.item("pageTitle")->property("text").toString(), titles[index]);
-            QCOMPARE(harness.item("destination" + QString::number(index))->property("accent"), true);
+            QCOMPARE(harness.item("destination" + QString::number(index))->property("accent"),
+                     true);
         }
         harness.click(harness.item("accountButton"));
         QCOMPARE(current(harness.window()), 7);
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void onlyTheCurrentPageExists()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(harness.signIn());
+        QPointer<QObject> dashboard = harness.item("page")->property("item").value<QObject *>();
+        QVERIFY(dashboard);
+        harness.click(harness.item("destination2"));
+        QTRY_VERIFY(!dashboard);
+    }
+
+    void theDashboardOpensTheGamesAndServersPages()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(harness.signIn());
+        QObject *dashboard = harness.item("page")->property("item").value<QObject *>();
+        QMetaObject::invokeMethod(dashboard, "openServersRequested");
+        QCOMPARE(current(harness.window()), 2);
+        harness.click(harness.item("destination0"));
+        dashboard = harness.item("page")->property("item").value<QObject *>();
+        QMetaObject::invokeMethod(dashboard, "openGamesRequested");
+        QCOMPARE(current(harness.window()), 1);
         QCOMPARE(harness.warnings(), QStringList());
     }
 
@@ -161,10 +189,12 @@ private slots:
         harness.provider->savePreferences(false, scale);
 
         QCOMPARE(harness.window()->property("font").value<QFont>().pixelSize(), control);
-        QCOMPARE(harness.item("accountButton")->property("font").value<QFont>().pixelSize(), control);
+        QCOMPARE(harness.item("accountButton")->property("font").value<QFont>().pixelSize(),
+                 control);
         QCOMPARE(harness.item("pageTitle")->property("font").value<QFont>().pixelSize(), section);
         emit harness.provider->notice(QStringLiteral("size"));
-        QQuickItem *toastCopy = qvariant_cast<QQuickItem *>(harness.find("toast")->property("contentItem"));
+        QQuickItem *toastCopy =
+            qvariant_cast<QQuickItem *>(harness.find("toast")->property("contentItem"));
         QCOMPARE(toastCopy->property("font").value<QFont>().pixelSize(), body);
         QCOMPARE(harness.window()->size(), QSize(930, 569));
         QCOMPARE(harness.warnings(), QStringList());

@@ -2,7 +2,11 @@
 
 #include "app/Startup.h"
 
+#include "support/TestEnvironment.h"
+
 #include <QQmlContext>
+#include <QSettings>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -20,6 +24,14 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
 }
 
 } // namespace
+
+void isolateSettingsPerProcess()
+{
+    TestEnvironment::isolateSettings();
+    static QTemporaryDir folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    TestEnvironment::clearSettings();
+}
 
 QObject *findNamed(QObject *root, const QString &objectName)
 {

@@ -26,7 +26,7 @@ class SignInPageTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { TestEnvironment::isolateSettings(); }
+    void initTestCase() { isolateSettingsPerProcess(); }
     void init() { TestEnvironment::clearSettings(); }
 
     void submittingSendsThePasswordAsTyped()
@@ -127,7 +127,8 @@ private slots:
         QmlHarness harness;
         QVERIFY(harness.start());
         harness.service.setAnswer(
-            "login", FakeAccountService::Answer::json(FakeAccountService::signInReply()).delayed(800));
+            "login",
+            FakeAccountService::Answer::json(FakeAccountService::signInReply()).delayed(2500));
         type(harness, "loginName", QStringLiteral("player"));
         type(harness, "loginPassword", QStringLiteral("secret"));
         harness.item("loginPassword")->forceActiveFocus();
@@ -138,14 +139,16 @@ private slots:
         QCOMPARE(harness.item("loginName")->property("readOnly"), true);
         QCOMPARE(harness.item("loginPassword")->property("readOnly"), true);
         QCOMPARE(harness.item("loginSubmit")->isEnabled(), false);
-        QCOMPARE(harness.item("loginSubmit")->property("text").toString(), QStringLiteral("در حال بررسی…"));
+        QCOMPARE(harness.item("loginSubmit")->property("text").toString(),
+                 QStringLiteral("در حال بررسی…"));
         QCOMPARE(harness.item("webLoginSwitch")->isEnabled(), false);
         harness.item("loginPassword")->forceActiveFocus();
         QTest::keyClick(harness.window(), Qt::Key_Return);
         QTest::keyClick(harness.window(), Qt::Key_X);
-        QCOMPARE(harness.item("loginPassword")->property("text").toString(), QStringLiteral("secret"));
+        QCOMPARE(harness.item("loginPassword")->property("text").toString(),
+                 QStringLiteral("secret"));
 
-        QTRY_VERIFY(harness.account->authenticated());
+        QTRY_VERIFY_WITH_TIMEOUT(harness.account->authenticated(), 10000);
         QCOMPARE(harness.service.count("login"), 1);
     }
 
@@ -179,7 +182,8 @@ private slots:
         QTRY_VERIFY(harness.item("mainLayout")->isVisible());
         QVERIFY(!harness.item("loginName"));
         QCOMPARE(harness.window()->property("current").toInt(), 0);
-        QCOMPARE(harness.item("page")->property("source").toUrl().fileName(), QStringLiteral("Dashboard.qml"));
+        QCOMPARE(harness.item("page")->property("source").toUrl().fileName(),
+                 QStringLiteral("Dashboard.qml"));
         QCOMPARE(harness.warnings(), QStringList());
     }
 

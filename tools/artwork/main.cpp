@@ -93,7 +93,8 @@ void horizonGrid(QPainter &p, const QSize &s, qreal horizon, const QColor &colou
         p.drawLine(QPointF(s.width() / 2.0 + i * 6, y0),
                    QPointF(s.width() / 2.0 + i * s.width() / 7.0, s.height()));
     for (qreal t = 0.04; t < 1; t *= 1.55)
-        p.drawLine(QPointF(0, y0 + (s.height() - y0) * t), QPointF(s.width(), y0 + (s.height() - y0) * t));
+        p.drawLine(QPointF(0, y0 + (s.height() - y0) * t),
+                   QPointF(s.width(), y0 + (s.height() - y0) * t));
 }
 
 // The mark: a rounded hexagon ring around a "T" whose stem runs into a route arrow.
@@ -117,11 +118,14 @@ void mark(QPainter &p, QRectF box)
     p.drawPath(hexagon);
 
     p.setPen(QPen(QColor("#fff8ff"), r * 0.17, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    p.drawLine(QPointF(c.x() - r * 0.45, c.y() - r * 0.36), QPointF(c.x() + r * 0.45, c.y() - r * 0.36));
+    p.drawLine(QPointF(c.x() - r * 0.45, c.y() - r * 0.36),
+               QPointF(c.x() + r * 0.45, c.y() - r * 0.36));
     p.drawLine(QPointF(c.x(), c.y() - r * 0.36), QPointF(c.x(), c.y() + r * 0.42));
     p.setPen(QPen(QColor("#2a0f45"), r * 0.07, Qt::SolidLine, Qt::RoundCap));
-    p.drawLine(QPointF(c.x() - r * 0.3, c.y() + r * 0.1), QPointF(c.x() - r * 0.12, c.y() + r * 0.1));
-    p.drawLine(QPointF(c.x() + r * 0.12, c.y() + r * 0.1), QPointF(c.x() + r * 0.3, c.y() + r * 0.1));
+    p.drawLine(QPointF(c.x() - r * 0.3, c.y() + r * 0.1),
+               QPointF(c.x() - r * 0.12, c.y() + r * 0.1));
+    p.drawLine(QPointF(c.x() + r * 0.12, c.y() + r * 0.1),
+               QPointF(c.x() + r * 0.3, c.y() + r * 0.1));
 }
 
 void drawMark(QPainter &p, const QSize &s)
@@ -166,7 +170,8 @@ void drawApplicationIcon(QPainter &p, const QSize &s, const QColor &colour, bool
     p.setBrush(QColor("#f5f0ff"));
     if (bubble) {
         QPainterPath speech;
-        speech.addRoundedRect(QRectF(c.x() - r, c.y() - r * 0.75, 2 * r, 1.4 * r), r * 0.5, r * 0.5);
+        speech.addRoundedRect(QRectF(c.x() - r, c.y() - r * 0.75, 2 * r, 1.4 * r), r * 0.5,
+                              r * 0.5);
         speech.moveTo(c.x() - r * 0.4, c.y() + r * 0.55);
         speech.lineTo(c.x() - r * 0.7, c.y() + r * 1.05);
         speech.lineTo(c.x() - r * 0.05, c.y() + r * 0.6);
@@ -190,7 +195,8 @@ enum class Motif { Crosshair, Shards, Drop, Lanes, Storm, Chevron, Target, Shiel
 void drawGame(QPainter &p, const QSize &s, const QColor &colour, Motif motif, quint32 seed)
 {
     verticalSky(p, s, colour.darker(170), QColor("#12081e"));
-    glow(p, QPointF(s.width() * 0.7, s.height() * 0.35), s.height() * 0.9, QColor(colour.red(), colour.green(), colour.blue(), 150));
+    glow(p, QPointF(s.width() * 0.7, s.height() * 0.35), s.height() * 0.9,
+         QColor(colour.red(), colour.green(), colour.blue(), 150));
     stars(p, s, 40, seed);
     ridges(p, s, 0.85, 0.25, QColor(colour.darker(260)), seed + 1);
     const QPointF c(s.width() * 0.62, s.height() * 0.45);
@@ -279,7 +285,8 @@ void drawGateways(QPainter &p, const QSize &s)
     QRandomGenerator random(21);
     QVector<QPointF> nodes;
     for (int i = 0; i < 9; ++i)
-        nodes.append(QPointF(s.width() * (0.08 + 0.105 * i), s.height() * (0.25 + random.bounded(0.3))));
+        nodes.append(
+            QPointF(s.width() * (0.08 + 0.105 * i), s.height() * (0.25 + random.bounded(0.3))));
     p.setPen(QPen(QColor(196, 165, 255, 140), 1.5));
     for (int i = 1; i < nodes.size(); ++i)
         p.drawLine(nodes[i - 1], nodes[i]);
@@ -294,7 +301,8 @@ void drawHero(QPainter &p, const QSize &s)
 {
     verticalSky(p, s, QColor("#22103a"), QColor("#0d0817"));
     stars(p, s, 90, 3);
-    glow(p, QPointF(s.width() * 0.3, s.height() * 0.6), s.height() * 0.8, QColor(180, 76, 255, 120));
+    glow(p, QPointF(s.width() * 0.3, s.height() * 0.6), s.height() * 0.8,
+         QColor(180, 76, 255, 120));
     horizonGrid(p, s, 0.6, QColor(196, 165, 255, 80));
     ridges(p, s, 0.62, 0.12, QColor("#1b0c2c"), 5);
 }
@@ -312,7 +320,8 @@ void drawHeading(QPainter &p, const QSize &s)
     }
     p.setPen(QPen(QColor(196, 165, 255, 90), 2));
     for (int i = 0; i < 14; ++i)
-        p.drawLine(QPointF(i * s.width() / 10.0 - s.height(), s.height()), QPointF(i * s.width() / 10.0, 0));
+        p.drawLine(QPointF(i * s.width() / 10.0 - s.height(), s.height()),
+                   QPointF(i * s.width() / 10.0, 0));
 }
 
 void drawOperator(QPainter &p, const QSize &s)
@@ -325,15 +334,19 @@ void drawOperator(QPainter &p, const QSize &s)
     // Screens behind the player.
     p.setPen(QPen(QColor(196, 165, 255, 80), 2));
     p.setBrush(QColor(60, 25, 90, 120));
-    p.drawRoundedRect(QRectF(s.width() * 0.08, s.height() * 0.2, s.width() * 0.26, s.height() * 0.22), 8, 8);
-    p.drawRoundedRect(QRectF(s.width() * 0.66, s.height() * 0.16, s.width() * 0.28, s.height() * 0.24), 8, 8);
+    p.drawRoundedRect(
+        QRectF(s.width() * 0.08, s.height() * 0.2, s.width() * 0.26, s.height() * 0.22), 8, 8);
+    p.drawRoundedRect(
+        QRectF(s.width() * 0.66, s.height() * 0.16, s.width() * 0.28, s.height() * 0.24), 8, 8);
     // Shoulders and head in silhouette.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor("#12061c"));
     QPainterPath body;
     body.moveTo(s.width() * 0.12, s.height());
-    body.cubicTo(s.width() * 0.16, s.height() * 0.68, s.width() * 0.34, s.height() * 0.62, head.x(), s.height() * 0.62);
-    body.cubicTo(s.width() * 0.66, s.height() * 0.62, s.width() * 0.84, s.height() * 0.68, s.width() * 0.88, s.height());
+    body.cubicTo(s.width() * 0.16, s.height() * 0.68, s.width() * 0.34, s.height() * 0.62, head.x(),
+                 s.height() * 0.62);
+    body.cubicTo(s.width() * 0.66, s.height() * 0.62, s.width() * 0.84, s.height() * 0.68,
+                 s.width() * 0.88, s.height());
     body.closeSubpath();
     p.drawPath(body);
     p.drawEllipse(head, r * 0.82, r);
@@ -343,8 +356,10 @@ void drawOperator(QPainter &p, const QSize &s)
     p.drawArc(QRectF(head.x() - r * 1.0, head.y() - r * 1.2, r * 2.0, r * 2.0), 20 * 16, 140 * 16);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor("#8b5cf6"));
-    p.drawRoundedRect(QRectF(head.x() - r * 1.1, head.y() - r * 0.2, r * 0.4, r * 0.6), r * 0.15, r * 0.15);
-    p.drawRoundedRect(QRectF(head.x() + r * 0.7, head.y() - r * 0.2, r * 0.4, r * 0.6), r * 0.15, r * 0.15);
+    p.drawRoundedRect(QRectF(head.x() - r * 1.1, head.y() - r * 0.2, r * 0.4, r * 0.6), r * 0.15,
+                      r * 0.15);
+    p.drawRoundedRect(QRectF(head.x() + r * 0.7, head.y() - r * 0.2, r * 0.4, r * 0.6), r * 0.15,
+                      r * 0.15);
     p.setPen(QPen(QColor("#d38cff"), r * 0.08, Qt::SolidLine, Qt::RoundCap));
     p.setBrush(Qt::NoBrush);
     QPainterPath mic(QPointF(head.x() - r * 0.9, head.y() + r * 0.35));
@@ -360,7 +375,8 @@ void drawWave(QPainter &p, const QSize &s)
     for (int k = 0; k < 6; ++k) {
         QPainterPath wave;
         for (int x = 0; x <= s.width(); x += 4) {
-            const qreal y = s.height() * (0.35 + 0.09 * k) + qSin(x * 0.018 + k * 0.7) * s.height() * 0.12;
+            const qreal y =
+                s.height() * (0.35 + 0.09 * k) + qSin(x * 0.018 + k * 0.7) * s.height() * 0.12;
             x == 0 ? wave.moveTo(x, y) : wave.lineTo(x, y);
         }
         QColor c = k % 2 ? bright : violet;
@@ -380,25 +396,39 @@ int main(int argc, char *argv[])
         return 2;
     }
     const QString root = QString::fromLocal8Bit(argv[1]) + QLatin1Char('/');
-    struct Game { const char *id; const char *colour; Motif motif; };
-    const Game games[] = {{"cs2", "#a96942", Motif::Crosshair}, {"valorant", "#9c4868", Motif::Shards},
-                          {"pubg", "#9e8242", Motif::Drop},      {"dota", "#a04554", Motif::Lanes},
-                          {"fortnite", "#5943a6", Motif::Storm}, {"apex", "#963c54", Motif::Chevron},
-                          {"cod", "#536859", Motif::Target},     {"r6", "#426a91", Motif::Shield}};
+    struct Game
+    {
+        const char *id;
+        const char *colour;
+        Motif motif;
+    };
+    const Game games[] = {
+        {"cs2", "#a96942", Motif::Crosshair},  {"valorant", "#9c4868", Motif::Shards},
+        {"pubg", "#9e8242", Motif::Drop},      {"dota", "#a04554", Motif::Lanes},
+        {"fortnite", "#5943a6", Motif::Storm}, {"apex", "#963c54", Motif::Chevron},
+        {"cod", "#536859", Motif::Target},     {"r6", "#426a91", Motif::Shield}};
     bool ok = true;
     ok &= save(root + "icons/tovrin-mark.png", {256, 256}, drawMark, true);
     ok &= save(root + "icons/title-brand.png", {336, 78}, drawTitleBrand, true);
     ok &= save(root + "icons/login-brand.png", {180, 178}, drawLoginBrand, true);
-    ok &= save(root + "icons/catalog/discord.png", {128, 128},
-               [](QPainter &p, const QSize &s) { drawApplicationIcon(p, s, QColor("#5865f2"), true); }, true);
-    ok &= save(root + "icons/catalog/steam.png", {128, 128},
-               [](QPainter &p, const QSize &s) { drawApplicationIcon(p, s, QColor("#28465e"), false); }, true);
+    ok &= save(
+        root + "icons/catalog/discord.png", {128, 128},
+        [](QPainter &p, const QSize &s) { drawApplicationIcon(p, s, QColor("#5865f2"), true); },
+        true);
+    ok &= save(
+        root + "icons/catalog/steam.png", {128, 128},
+        [](QPainter &p, const QSize &s) { drawApplicationIcon(p, s, QColor("#28465e"), false); },
+        true);
     quint32 seed = 100;
     for (const Game &game : games) {
         const QColor colour(game.colour);
         const Motif motif = game.motif;
-        ok &= save(root + "art/catalog/" + game.id + ".jpg", {320, 180},
-                   [colour, motif, seed](QPainter &p, const QSize &s) { drawGame(p, s, colour, motif, seed); }, false);
+        ok &= save(
+            root + "art/catalog/" + game.id + ".jpg", {320, 180},
+            [colour, motif, seed](QPainter &p, const QSize &s) {
+                drawGame(p, s, colour, motif, seed);
+            },
+            false);
         seed += 10;
     }
     ok &= save(root + "art/catalog/heading.jpg", {600, 110}, drawHeading, false);
