@@ -8,7 +8,43 @@
 #include <QSignalSpy>
 #include <QTest>
 
+// A provider that only publishes a model of the test's choosing and records the servers
+// selected through it.
+class ModelProvider : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap model READ model NOTIFY changed)
+
+public:
+    QVariantMap model() const { return values; }
+    void set(const QString &key, const QVariant &value)
+    {
+        values.insert(key, value);
+        emit changed();
+    }
+    Q_INVOKABLE void selectServer(const QString &id) { chosen.append(id); }
+
+    QVariantMap values{{"scale", 100},
+                       {"reduced", false},
+                       {"state", 0},
+                       {"fetching", false},
+                       {"servers", QVariantList()},
+                       {"gateway", QVariantMap()},
+                       {"selectedServer", QString()}};
+    QStringList chosen;
+
+signals:
+    void changed();
+};
+
 namespace {
+
+QVariantMap routeEntry(const QString &id, const QString &node, const QString &name,
+                       const QString &region, const QString &routeName)
+{
+    return {
+        {"id", id}, {"node", node}, {"name", name}, {"region", region}, {"routeName", routeName}};
+}
 
 // Builds one component from the interface's resources inside a fresh engine that has the
 // context properties start-up gives the interface.
@@ -24,6 +60,12 @@ public:
         context->setContextProperty(QStringLiteral("appVersion"), QStringLiteral("0.1.0"));
     }
 
+    // Components that read the model get it from a ModelProvider instead.
+    void useModelProvider()
+    {
+        engine.rootContext()->setContextProperty(QStringLiteral("provider"), &modelProvider);
+    }
+
     QObject *create(const QByteArray &qml)
     {
         QQmlComponent component(&engine);
@@ -37,6 +79,7 @@ public:
     }
 
     ClientProvider provider;
+    ModelProvider modelProvider;
     AccountSession account;
     QQmlEngine engine;
     std::unique_ptr<QObject> object;
@@ -152,6 +195,91 @@ private slots:
                  QStringLiteral("مسیر · —"));
         QCOMPARE(findNamed(picker, "routeChoice")->property("enabled").toBool(), false);
         QCOMPARE(findNamed(picker, "regionTest")->property("enabled").toBool(), false);
+    }
+
+    void thePickerGroupsServersByRegionAndNode()
+    {
+        Fixture fixture;
+        fixture.useModelProvider();
+        ModelProvider &model = fixture.modelProvider;
+        const QVariantList servers{routeEntry("fra-a", "fra", "Frankfurt", "Europe", "Direct"),
+                                   routeEntry("fra-b", "fra", "Frankfurt", "Europe", "Istanbul"),
+                                   routeEntry("ams-a", "ams", "Amsterdam", "Europe", "Direct"),
+                                   routeEntry("dxb-a", "dxb", "Dubai", "Asia", "Direct")};
+        model.set("servers", servers);
+        model.set("gateway", servers[1]);
+        model.set("selectedServer", "fra-b");
+        QObject *picker = fixture.create("ProfilePicker { width: 600 }");
+        QVERIFY(picker);
+        QObject *region = findNamed(picker, "regionChoice");
+        QObject *centre = findNamed(picker, "centreChoice");
+        QObject *route = findNamed(picker, "routeChoice");
+        QCOMPARE(region->property("count").toInt(), 2);
+        QCOMPARE(region->property("displayText").toString(), QStringLiteral("ریجن · Europe"));
+        QCOMPARE(centre->property("count").toInt(), 2);
+        QCOMPARE(centre->property("displayText").toString(),
+                 QStringLiteral("دیتاسنتر · Frankfurt"));
+        QCOMPARE(route->property("count").toInt(), 2);
+        QCOMPARE(route->property("displayText").toString(), QStringLiteral("مسیر · Istanbul"));
+        QCOMPARE(picker->property("columns").toInt(), 3);
+
+        QMetaObject::invokeMethod(region, "activated", Q_ARG(int, 1));
+        QMetaObject::invokeMethod(centre, "activated", Q_ARG(int, 1));
+        QMetaObject::invokeMethod(route, "activated", Q_ARG(int, 0));
+        QCOMPARE(model.chosen, (QStringList{"dxb-a", "ams-a", "fra-a"}));
+
+        model.set("gateway", servers[3]);
+        model.set("selectedServer", "dxb-a");
+        QCOMPARE(region->property("displayText").toString(), QStringLiteral("ریجن · Asia"));
+        QCOMPARE(centre->property("count").toInt(), 1);
+        QCOMPARE(route->property("displayText").toString(), QStringLiteral("مسیر · Direct"));
+        picker->setProperty("width", 300);
+        QCOMPARE(picker->property("columns").toInt(), 1);
+    }
+
+    void thePickerIsDisabledWhileFetchingOrConnected_data()
+    {
+        QTest::addColumn<bool>("fetching");
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("enabled");
+        QTest::newRow("idle") << false << 0 << true;
+        QTest::newRow("fetching") << true << 0 << false;
+        QTest::newRow("connecting") << false << 1 << false;
+        QTest::newRow("connected") << false << 2 << false;
+        QTest::newRow("disconnecting") << false << 3 << false;
+        QTest::newRow("error") << false << 4 << true;
+    }
+
+    void thePickerIsDisabledWhileFetchingOrConnected()
+    {
+        QFETCH(bool, fetching);
+        QFETCH(int, state);
+        QFETCH(bool, enabled);
+        Fixture fixture;
+        fixture.useModelProvider();
+        fixture.modelProvider.set("fetching", fetching);
+        fixture.modelProvider.set("state", state);
+        QObject *picker = fixture.create("ProfilePicker {}");
+        QCOMPARE(picker->property("enabled").toBool(), enabled);
+    }
+
+    void aRegionOnlyPickerOffersTheTest()
+    {
+        Fixture fixture;
+        fixture.useModelProvider();
+        const QVariantMap server = routeEntry("fra-a", "fra", "Frankfurt", "Europe", "Direct");
+        fixture.modelProvider.set("servers", QVariantList{server});
+        fixture.modelProvider.set("gateway", server);
+        QObject *picker =
+            fixture.create("ProfilePicker { width: 600; regionOnly: true; offerTest: true }");
+        QVERIFY(!findNamed(picker, "centreChoice")->property("visible").toBool());
+        QVERIFY(!findNamed(picker, "routeChoice")->property("visible").toBool());
+        QObject *test = findNamed(picker, "regionTest");
+        QVERIFY(test->property("visible").toBool());
+        QVERIFY(test->property("enabled").toBool());
+        QSignalSpy requested(picker, SIGNAL(testRequested()));
+        QMetaObject::invokeMethod(test, "clicked");
+        QCOMPARE(requested.size(), 1);
     }
 
     void aTileShowsTheArtworkOfItsKind_data()
