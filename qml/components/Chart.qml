@@ -107,7 +107,7 @@ Canvas {
     onPaint: {
         const ctx = getContext("2d");
         ctx.reset();
-        ctx.font = axisSize + "px \"" + uiFontFamily + "\"";
+        ctx.font = axisSize + "px \"" + uiFontFamily + "\", sans-serif";
         ctx.lineWidth = 1;
         const lines = gridLines();
         for (let i = 0; i < lines.length; ++i) {

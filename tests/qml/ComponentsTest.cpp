@@ -2,11 +2,13 @@
 #include "QmlHarness.h"
 #include "support/TestEnvironment.h"
 
+#include <QGuiApplication>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QSignalSpy>
 #include <QTest>
+#include <QWindow>
 
 // A provider that only publishes a model of the test's choosing and records the servers
 // selected through it.
@@ -56,7 +58,7 @@ public:
         QQmlContext *context = engine.rootContext();
         context->setContextProperty(QStringLiteral("provider"), &provider);
         context->setContextProperty(QStringLiteral("accountSession"), &account);
-        context->setContextProperty(QStringLiteral("uiFontFamily"), QStringLiteral("DejaVu Sans"));
+        context->setContextProperty(QStringLiteral("uiFontFamily"), QGuiApplication::font().family());
         context->setContextProperty(QStringLiteral("appVersion"), QStringLiteral("0.1.0"));
     }
 
@@ -78,6 +80,7 @@ public:
         return object.get();
     }
 
+    WarningLog log;
     ClientProvider provider;
     ModelProvider modelProvider;
     AccountSession account;
@@ -125,6 +128,23 @@ private slots:
             QCOMPARE(line.value("y").toReal(), 12 + i * (160 - 28) / 4.0);
         }
         QCOMPARE(call(chart, "points", QVariantList()).toList().size(), 0);
+    }
+
+    void aShownChartPaintsWithoutWarnings()
+    {
+        Fixture fixture;
+        QObject *window = fixture.create(
+            "Window { width: 400; height: 200; visible: true; property alias chart: chart\n"
+            "Chart { id: chart; anchors.fill: parent; values: [40, null, 70]; directSeries: [90, "
+            "80] } }");
+        QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QWindow *>(window)));
+        QQuickItem *chart = window->property("chart").value<QQuickItem *>();
+        QTRY_VERIFY(!chart->property("available").isNull());
+        QTest::qWait(100);
+        chart->setProperty("values", QVariantList{10, 20});
+        QTest::qWait(100);
+        QCOMPARE(fixture.log.warnings(), QStringList());
     }
 
     void missingEntriesKeepTheirPlaceOnTheXAxis()

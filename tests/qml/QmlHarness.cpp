@@ -53,10 +53,29 @@ QObject *findNamed(QObject *root, const QString &objectName)
     return nullptr;
 }
 
-QmlHarness::QmlHarness()
+WarningLog::WarningLog()
 {
     collected.clear();
     previousHandler = qInstallMessageHandler(collectWarnings);
+}
+
+WarningLog::~WarningLog()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+QStringList WarningLog::warnings() const
+{
+    return collected;
+}
+
+void WarningLog::clear()
+{
+    collected.clear();
+}
+
+QmlHarness::QmlHarness()
+{
     qputenv("TOVRIN_API_ORIGIN", service.origin().toUtf8());
     provider = std::make_unique<ClientProvider>();
     account = std::make_unique<AccountSession>();
@@ -68,7 +87,6 @@ QmlHarness::~QmlHarness()
     engine.reset();
     account.reset();
     provider.reset();
-    qInstallMessageHandler(previousHandler);
 }
 
 bool QmlHarness::start()
@@ -103,14 +121,4 @@ bool QmlHarness::signIn()
     service.acceptSignIn();
     account->signIn(QStringLiteral("player"), QStringLiteral("secret"));
     return QTest::qWaitFor([this] { return account->authenticated(); }, 5000);
-}
-
-QStringList QmlHarness::warnings() const
-{
-    return collected;
-}
-
-void QmlHarness::clearWarnings()
-{
-    collected.clear();
 }

@@ -11,6 +11,20 @@
 
 #include <memory>
 
+// Collects every warning printed while it exists (QML binding and type errors, missing
+// files, canvas font errors), so that a test can fail on it.
+class WarningLog
+{
+public:
+    WarningLog();
+    ~WarningLog();
+    WarningLog(const WarningLog &) = delete;
+    WarningLog &operator=(const WarningLog &) = delete;
+
+    QStringList warnings() const;
+    void clear();
+};
+
 // Runs the real interface the way start-up does: a FakeAccountService, the real
 // ClientProvider and AccountSession wired together, and Main.qml loaded into an engine with
 // the four context properties. Every warning printed meanwhile (QML binding errors, type
@@ -36,9 +50,9 @@ public:
     // Signs in through the account client against the fake service and waits for it.
     bool signIn();
 
-    QStringList warnings() const;
-    void clearWarnings();
+    QStringList warnings() const { return log.warnings(); }
 
+    WarningLog log;
     FakeAccountService service;
     std::unique_ptr<ClientProvider> provider;
     std::unique_ptr<AccountSession> account;
