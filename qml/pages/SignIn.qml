@@ -289,6 +289,7 @@ Item {
                     Layout.fillWidth: true
 
                     SignInLink {
+                        objectName: "forgotPasswordLink"
                         unit: page.unit
                         fontScale: page.fontScale
                         text: "فراموشی رمز عبور"
@@ -447,6 +448,7 @@ Item {
                 }
 
                 SignInLink {
+                    objectName: "supportLink"
                     Layout.alignment: Qt.AlignHCenter
                     unit: page.unit
                     fontScale: page.fontScale
@@ -472,6 +474,7 @@ Item {
         Label {
             id: helpBody
 
+            objectName: "signInHelpBody"
             width: helpDialog.availableWidth
             color: "#e6d9ed"
             font.pixelSize: Theme.controlSize

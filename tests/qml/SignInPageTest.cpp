@@ -187,6 +187,37 @@ private slots:
         QCOMPARE(harness.warnings(), QStringList());
     }
 
+    void theHelpLinksOpenTheirText_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("forgotten password")
+            << "forgotPasswordLink" << QStringLiteral("فراموشی رمز عبور")
+            << QStringLiteral("برای دریافت رمز تازه، نام کاربریات را به مدیر توورین بده. مدیر "
+                              "میتواند رمز را از بخش کاربران پنل تغییر دهد.");
+        QTest::newRow("support")
+            << "supportLink" << QStringLiteral("پشتیبانی")
+            << QStringLiteral("اگر ورود انجام نمیشود، اتصال به سرویس حساب و زبان صفحهکلید را بررسی "
+                              "کن. برای فعالسازی حساب یا تغییر رمز، با مدیر توورین تماس بگیر.");
+    }
+
+    void theHelpLinksOpenTheirText()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        harness.click(harness.item(link));
+        QObject *dialog = harness.find("signInHelp");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(dialog->property("title").toString(), title);
+        QCOMPARE(harness.find("signInHelpBody")->property("text").toString(), body);
+        QCOMPARE(dialog->property("width").toReal(), 380.0);
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
     void theRevealButtonTogglesThePasswordAndReturnsTheFocus()
     {
         QmlHarness harness;
