@@ -58,7 +58,8 @@ public:
         QQmlContext *context = engine.rootContext();
         context->setContextProperty(QStringLiteral("provider"), &provider);
         context->setContextProperty(QStringLiteral("accountSession"), &account);
-        context->setContextProperty(QStringLiteral("uiFontFamily"), QGuiApplication::font().family());
+        context->setContextProperty(QStringLiteral("uiFontFamily"),
+                                    QGuiApplication::font().family());
         context->setContextProperty(QStringLiteral("appVersion"), QStringLiteral("0.1.0"));
     }
 
@@ -343,6 +344,58 @@ private slots:
         QMetaObject::invokeMethod(findNamed(tile, "favoriteStar"), "clicked");
         QCOMPARE(favourite.size(), 1);
         QCOMPARE(clicked.size(), 0);
+    }
+
+    void actionsSizeThemselvesByKind_data()
+    {
+        QTest::addColumn<QByteArray>("qml");
+        QTest::addColumn<qreal>("height");
+        QTest::addColumn<bool>("square");
+        QTest::addColumn<QString>("label");
+        QTest::newRow("caption") << QByteArray("Action { text: \"Save\" }") << 39.0 << false
+                                 << "Save";
+        QTest::newRow("quiet") << QByteArray("Action { text: \"Save\"; quiet: true }") << 37.0
+                               << false << "Save";
+        QTest::newRow("icon only")
+            << QByteArray("Action { glyph: \"bell\" }") << 39.0 << true << "";
+        QTest::newRow("own label")
+            << QByteArray("Action { text: \"Close\"; label: \"x\"; glyph: \"close\" }") << 39.0
+            << false << "x";
+    }
+
+    void actionsSizeThemselvesByKind()
+    {
+        QFETCH(QByteArray, qml);
+        QFETCH(qreal, height);
+        QFETCH(bool, square);
+        QFETCH(QString, label);
+        Fixture fixture;
+        QObject *action = fixture.create(qml);
+        QVERIFY(action);
+        QCOMPARE(action->property("implicitHeight").toReal(), height);
+        QCOMPARE(action->property("implicitWidth").toReal() == height, square);
+        QCOMPARE(action->property("iconOnly").toBool(), square);
+        QCOMPARE(action->property("label").toString(), label);
+    }
+
+    void theWindowBarClosesAndNamesItsButtons()
+    {
+        Fixture fixture;
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+        QObject *window =
+            fixture.create("Window { id: host; width: 930; height: 569; visible: true\n"
+                           "WindowBar { objectName: \"bar\"; host: host; width: parent.width } }");
+        QVERIFY(window);
+        QQuickItem *bar = qobject_cast<QQuickItem *>(findNamed(window, "bar"));
+        QCOMPARE(bar->height(), 36.0);
+        QQuickItem *close = qobject_cast<QQuickItem *>(findNamed(window, "window-close"));
+        QQuickItem *minimize = qobject_cast<QQuickItem *>(findNamed(window, "window-minimize"));
+        QCOMPARE(close->width(), 44.0);
+        QVERIFY(minimize->x() < close->x());
+        QCOMPARE(close->mapToScene(QPointF(close->width(), 0)).x(), 930.0);
+        QMetaObject::invokeMethod(close, "clicked");
+        QVERIFY(!qobject_cast<QWindow *>(window)->isVisible());
+        QCOMPARE(fixture.log.warnings(), QStringList());
     }
 
     void dialogButtonsAreCaptionedInPersian_data()
