@@ -386,6 +386,7 @@ private slots:
             fixture.create("Window { id: host; width: 930; height: 569; visible: true\n"
                            "WindowBar { objectName: \"bar\"; host: host; width: parent.width } }");
         QVERIFY(window);
+        QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QWindow *>(window)));
         QQuickItem *bar = qobject_cast<QQuickItem *>(findNamed(window, "bar"));
         QCOMPARE(bar->height(), 36.0);
         QQuickItem *close = qobject_cast<QQuickItem *>(findNamed(window, "window-close"));
