@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QGuiApplication>
+#include <QImage>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -397,6 +398,36 @@ private slots:
         QMetaObject::invokeMethod(close, "clicked");
         QVERIFY(!qobject_cast<QWindow *>(window)->isVisible());
         QCOMPARE(fixture.log.warnings(), QStringList());
+    }
+
+    void everyResourceOfTheInterfaceLoads()
+    {
+        QStringList files{"icons/title-brand.png",
+                          "icons/login-brand.png",
+                          "icons/tovrin-mark.png",
+                          "art/catalog/heading.jpg",
+                          "art/moon.jpg",
+                          "art/gateways.jpg",
+                          "art/login-operator.jpg",
+                          "art/login-wave.jpg",
+                          "art/hero.jpg",
+                          "icons/catalog/steam.png",
+                          "icons/catalog/discord.png"};
+        for (const char *icon :
+             {"home",  "game", "server",   "route",   "speed", "report", "settings",
+              "user",  "bell", "minimize", "close",   "check", "star",   "search",
+              "power", "lock", "eye",      "eye-off", "next",  "headset"})
+            files.append(QStringLiteral("icons/%1.svg").arg(QLatin1String(icon)));
+        for (const char *game :
+             {"cs2", "valorant", "pubg", "dota", "fortnite", "apex", "cod", "r6"})
+            files.append(QStringLiteral("art/catalog/%1.jpg").arg(QLatin1String(game)));
+        for (const QString &file : files)
+            QVERIFY2(!QImage(":/qml/" + file).isNull(), qPrintable(file));
+
+        const QImage title(QStringLiteral(":/qml/icons/title-brand.png"));
+        QCOMPARE(title.width() * 39, title.height() * 168);
+        const QImage brand(QStringLiteral(":/qml/icons/login-brand.png"));
+        QVERIFY(brand.width() >= 180 && brand.height() >= 178);
     }
 
     void dialogButtonsAreCaptionedInPersian_data()

@@ -218,6 +218,18 @@ private slots:
         QCOMPARE(harness.warnings(), QStringList());
     }
 
+    void enterInTheNameFieldMovesToThePassword()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(harness.item("loginName")->hasActiveFocus());
+        QTest::keyClick(harness.window(), Qt::Key_P);
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QVERIFY(harness.item("loginPassword")->hasActiveFocus());
+        QCOMPARE(harness.item("loginName")->property("text").toString(), QStringLiteral("p"));
+        QCOMPARE(harness.service.count("login"), 0);
+    }
+
     void theRevealButtonTogglesThePasswordAndReturnsTheFocus()
     {
         QmlHarness harness;
