@@ -309,7 +309,8 @@ void AccountSession::finishGameProfile(QNetworkReply *reply, quint64 requestId, 
         emit gameProfileReceived(requestId, renew, profile, QString());
         return;
     }
-    const QJsonValue message = object.value(QStringLiteral("message"));
+    // An empty error means success to the provider, so an empty "message" gets the default.
+    const QString message = object.value(QStringLiteral("message")).toString();
     emit gameProfileReceived(requestId, renew, QByteArray(),
-                             message.isString() ? message.toString() : profileFailed);
+                             message.isEmpty() ? profileFailed : message);
 }

@@ -4,7 +4,7 @@
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
-#include <QJsonArray>
+#include <QMetaProperty>
 #include <QNetworkProxy>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -34,6 +34,7 @@ private slots:
     void initTestCase();
     void init();
 
+    void publishesItsInterfaceInOrder();
     void acceptsOnlySafeOrigins_data();
     void acceptsOnlySafeOrigins();
     void defaultOriginIsHttps();
@@ -87,6 +88,31 @@ void AccountSignInTest::init()
     service = std::make_unique<FakeAccountService>();
 }
 
+void AccountSignInTest::publishesItsInterfaceInOrder()
+{
+    const QMetaObject &meta = AccountSession::staticMetaObject;
+    QStringList methods;
+    for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
+        methods << QString::fromLatin1(meta.method(i).methodSignature());
+    QCOMPARE(methods,
+             QStringList({"changed()", "authenticationChanged(bool)",
+                          "gameServersReceived(qulonglong,QVariantList,QString)",
+                          "gameProfileReceived(qulonglong,bool,QByteArray,QString)",
+                          "refreshSubscription()", "openPlans()", "signIn(QString,QString)",
+                          "openWebsite()", "openRegistration()", "signOut()"}));
+
+    QStringList properties;
+    for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
+        const QMetaProperty property = meta.property(i);
+        QVERIFY(!property.isWritable());
+        QCOMPARE(property.notifySignal().name(), QByteArray("changed"));
+        properties << QString::fromLatin1(property.name());
+    }
+    QCOMPARE(properties,
+             QStringList({"authenticated", "busy", "waitingForBrowser", "username", "displayName",
+                          "message", "subscription", "subscriptionKnown", "refreshFailed"}));
+}
+
 void AccountSignInTest::acceptsOnlySafeOrigins_data()
 {
     QTest::addColumn<QString>("origin");
@@ -130,14 +156,16 @@ void AccountSignInTest::acceptsOnlySafeOrigins()
 
 void AccountSignInTest::defaultOriginIsHttps()
 {
-    qunsetenv("TOVRIN_API_ORIGIN");
     UrlCatcher catcher;
     QDesktopServices::setUrlHandler(QStringLiteral("https"), &catcher, "open");
-    AccountSession session;
-    session.openPlans();
+    qunsetenv("TOVRIN_API_ORIGIN");
+    AccountSession().openPlans();
+    qputenv("TOVRIN_API_ORIGIN", ""); // set but empty counts as not set
+    AccountSession().openPlans();
     QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
 
-    QCOMPARE(catcher.opened.size(), 1);
+    QCOMPARE(catcher.opened.size(), 2);
+    QCOMPARE(catcher.opened.last(), catcher.opened.first());
     QCOMPARE(catcher.opened.first().scheme(), QStringLiteral("https"));
     QVERIFY(!catcher.opened.first().host().isEmpty());
     QCOMPARE(catcher.opened.first().path(), QStringLiteral("/plans/"));
@@ -444,7 +472,7 @@ void AccountSignInTest::bypassesTheProxyForLoopback()
     // A proxy where nothing listens: any request through it would fail.
     QNetworkProxy::setApplicationProxy(
         QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), closedPort()));
-    auto session = makeSession(service->origin());
+    auto session = makeSession("http://localhost:" + QString::number(service->port()));
     const bool signedIn = signIn(*session, *service);
     QNetworkProxy::setApplicationProxy(QNetworkProxy::DefaultProxy);
     QVERIFY(signedIn);

@@ -19,6 +19,19 @@ class QTcpSocket;
 //     qputenv("TOVRIN_API_ORIGIN", service.origin().toUtf8());
 // before the AccountSession is built.
 //
+// A typical test:
+//     FakeAccountService service;
+//     service.acceptSignIn(QStringLiteral("player"));
+//     service.setAnswer("servers", FakeAccountService::Answer::json({{"servers", servers}}));
+//     service.setAnswer("game-profile", FakeAccountService::Answer::raw("{}", 500).delayed(100));
+//     qputenv("TOVRIN_API_ORIGIN", service.origin().toUtf8());
+//     AccountSession account;
+//     account.signIn(QStringLiteral("player"), QStringLiteral("secret"));
+//     QTRY_VERIFY(account.authenticated());
+//     ...
+//     QCOMPARE(service.last("game-profile").json().value("action"), QJsonValue("connect"));
+// tests/account/AccountFixture.h has small helpers for exactly this (makeSession, signIn).
+//
 // Every request is read in full (head and Content-Length body), recorded, and then answered
 // with the Answer chosen for its path, in this order of precedence:
 //   1. the oldest answer queued with queueAnswer() for that path (used once);
@@ -43,7 +56,9 @@ public:
         QList<QPair<QByteArray, QByteArray>> headers;
         // Wait this long after the request has arrived before answering (or closing).
         int delayMs = 0;
-        // Close the connection without writing anything.
+        // Close the connection without writing anything. QNetworkAccessManager may send a
+        // request once more when its connection closes without a reply, so give a closing
+        // answer with setAnswer() or a responder, not queueAnswer().
         bool closeWithoutReply = false;
 
         static Answer json(const QJsonObject &object, int status = 200);
