@@ -292,6 +292,7 @@ Item {
                         objectName: "forgotPasswordLink"
                         unit: page.unit
                         fontScale: page.fontScale
+                        tint: page.violet
                         text: "فراموشی رمز عبور"
                         onClicked: page.showHelp(text, "برای دریافت رمز تازه، نام کاربریات را به مدیر توورین بده. مدیر میتواند رمز را از بخش کاربران پنل تغییر دهد.")
                     }
@@ -422,6 +423,7 @@ Item {
                     Layout.alignment: Qt.AlignHCenter
                     unit: page.unit
                     fontScale: page.fontScale
+                    tint: page.violet
                     enabled: !page.busy
                     text: accountSession.waitingForBrowser ? "در انتظار مرورگر · تلاش دوباره" : "ورود از طریق سایت"
                     onClicked: accountSession.openWebsite()
@@ -435,6 +437,7 @@ Item {
                         anchors.verticalCenter: parent.verticalCenter
                         unit: page.unit
                         fontScale: page.fontScale
+                        tint: page.violet
                         enabled: !page.busy
                         text: "ثبتنام در سایت"
                         onClicked: accountSession.openRegistration()

@@ -8,7 +8,7 @@ AbstractButton {
 
     property real unit: 1
     property real fontScale: 1
-    property color tint: "#de80ff"
+    property color tint
     property string glyph
 
     readonly property bool lit: hovered || visualFocus
