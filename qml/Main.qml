@@ -1,10 +1,25 @@
 import QtQuick
-import QtQuick.Window
+import QtQuick.Controls
+import QtQuick.Layouts
+import "theme"
+import "components"
 
-Window {
+// The fixed frameless window: window bar, the sign-in gate, and once signed in the header,
+// the current page and the sidebar with the eight destinations.
+ApplicationWindow {
     id: window
 
-    readonly property var model: provider.model
+    property int current: 0
+    readonly property var titles: ["داشبورد", "بازیها", "سرورها", "مسیرها", "تست پینگ", "گزارش اتصال", "تنظیمات", "حساب و اشتراک"]
+    readonly property var pages: ["Dashboard", "Games", "Servers", "Routes", "Ping", "Reports", "Settings", "Account"]
+    readonly property var glyphs: ["home", "game", "server", "route", "speed", "report", "settings", "user"]
+    readonly property var vm: provider.model
+
+    function showToast(message) {
+        toast.message = message;
+        toast.open();
+        toastTimer.restart();
+    }
 
     width: 930
     height: 569
@@ -13,14 +28,312 @@ Window {
     minimumHeight: 569
     maximumHeight: 569
     visible: true
-    flags: Qt.Window | Qt.FramelessWindowHint
-    color: "#120d1f"
-    title: "Tovrin"
+    flags: Qt.Window | Qt.FramelessWindowHint | Qt.CustomizeWindowHint | Qt.WindowMinimizeButtonHint
+           | Qt.WindowCloseButtonHint | Qt.MSWindowsFixedSizeDialogHint
+    title: "توورین | TOVRIN"
+    color: Theme.background
+    font.family: uiFontFamily
+    font.pixelSize: Theme.controlSize
+    palette.windowText: Theme.ink
+    palette.placeholderText: Theme.muted
+    palette.window: Theme.surface
+    palette.text: Theme.ink
+    palette.base: Theme.surface
+    palette.button: Theme.elevated
+    palette.buttonText: Theme.ink
+    palette.highlight: Theme.primary
 
-    Text {
-        anchors.centerIn: parent
-        color: "#ffffff"
-        font.family: uiFontFamily
-        text: "state " + window.model.state
+    background: Rectangle {
+        gradient: Gradient {
+            GradientStop { position: 0; color: "#20102d" }
+            GradientStop { position: 0.48; color: Theme.background }
+            GradientStop { position: 1; color: "#21102e" }
+        }
+    }
+
+    Connections {
+        target: accountSession
+
+        function onAuthenticationChanged() {
+            window.current = 0;
+            toast.close();
+        }
+    }
+
+    Connections {
+        target: provider
+
+        function onNotice(message) {
+            window.showToast(message);
+        }
+    }
+
+    WindowBar {
+        id: windowBar
+
+        host: window
+        anchors.top: parent.top
+        anchors.left: parent.left
+        anchors.right: parent.right
+    }
+
+    Loader {
+        objectName: "signInGate"
+        anchors.top: windowBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        active: !accountSession.authenticated
+        source: "pages/SignIn.qml"
+    }
+
+    RowLayout {
+        objectName: "mainLayout"
+        anchors.top: windowBar.bottom
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
+        spacing: 0
+        visible: accountSession.authenticated
+        enabled: accountSession.authenticated
+
+        ColumnLayout {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            spacing: 0
+
+            Rectangle {
+                Layout.fillWidth: true
+                implicitHeight: header.implicitHeight + 18
+                color: Theme.background
+
+                Rectangle {
+                    anchors.left: parent.left
+                    anchors.right: parent.right
+                    anchors.bottom: parent.bottom
+                    height: 1
+                    color: Theme.border
+                }
+
+                RowLayout {
+                    id: header
+
+                    anchors.fill: parent
+                    anchors.leftMargin: 14
+                    anchors.rightMargin: 16
+                    anchors.topMargin: 9
+                    anchors.bottomMargin: 9
+                    spacing: 8
+
+                    Action {
+                        objectName: "accountButton"
+                        glyph: "user"
+                        iconOnLeft: true
+                        text: accountSession.displayName
+                        hint: "حساب"
+                        onClicked: window.current = 7
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                    Rectangle {
+                        implicitWidth: badge.implicitWidth + 19
+                        implicitHeight: Math.max(26, badge.implicitHeight)
+                        radius: 13
+                        color: "#252033"
+                        border.color: "#493a55"
+
+                        Text {
+                            id: badge
+
+                            anchors.centerIn: parent
+                            text: "تونل برنامهها"
+                            color: Theme.accent
+                            font.family: uiFontFamily
+                            font.pixelSize: Theme.captionSize
+                        }
+                    }
+                    Action {
+                        objectName: "bellButton"
+                        glyph: "bell"
+                        hint: "اعلانها"
+                        onClicked: window.showToast(window.vm.error !== "" ? window.vm.error : "اعلان تازهای وجود ندارد.")
+                    }
+                    Copy {
+                        objectName: "pageTitle"
+                        Layout.leftMargin: 8
+                        heading: true
+                        wrapMode: Text.NoWrap
+                        text: window.titles[window.current]
+                    }
+                }
+            }
+
+            Flickable {
+                id: pageArea
+
+                Layout.fillWidth: true
+                Layout.fillHeight: true
+                clip: true
+                contentWidth: width
+                contentHeight: page.height + 28
+                boundsBehavior: Flickable.StopAtBounds
+
+                ScrollBar.vertical: ScrollBar {
+                    id: pageScroll
+
+                    contentItem: Rectangle {
+                        implicitWidth: 6
+                        implicitHeight: 6
+                        radius: 3
+                        color: pageScroll.pressed ? Theme.controlHover : Theme.controlEdge
+                        opacity: pageScroll.active && pageScroll.size < 1 ? 0.9 : 0
+
+                        Behavior on opacity {
+                            enabled: !Theme.reduced
+                            NumberAnimation { duration: 200 }
+                        }
+                    }
+                }
+
+                Loader {
+                    id: page
+
+                    objectName: "page"
+                    x: 14
+                    y: 14
+                    width: pageArea.width - 28
+                    source: accountSession.authenticated ? "pages/" + window.pages[window.current] + ".qml" : ""
+                    onLoaded: pageArea.contentY = 0
+                }
+            }
+
+            Connections {
+                target: page.item
+                ignoreUnknownSignals: true
+
+                function onOpenGamesRequested() {
+                    window.current = 1;
+                }
+
+                function onOpenServersRequested() {
+                    window.current = 2;
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.preferredWidth: 174
+            Layout.fillHeight: true
+            gradient: Gradient {
+                GradientStop { position: 0; color: "#1d0e2b" }
+                GradientStop { position: 0.67; color: "#110a19" }
+                GradientStop { position: 1; color: "#31133e" }
+            }
+
+            Item {
+                anchors.left: parent.left
+                anchors.right: parent.right
+                anchors.bottom: parent.bottom
+                height: parent.height / 3
+                clip: true
+
+                Image {
+                    anchors.fill: parent
+                    source: "art/moon.jpg"
+                    fillMode: Image.PreserveAspectCrop
+                    opacity: 0.24
+                }
+                Rectangle {
+                    anchors.fill: parent
+                    gradient: Gradient {
+                        GradientStop { position: 0; color: "#110a19" }
+                        GradientStop { position: 0.65; color: "transparent" }
+                    }
+                }
+            }
+
+            Rectangle {
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.left: parent.left
+                width: 1
+                color: Theme.border
+            }
+
+            ColumnLayout {
+                anchors.fill: parent
+                anchors.margins: 10
+                spacing: 3
+
+                SidebarBrand {
+                    Layout.alignment: Qt.AlignHCenter
+                }
+                Repeater {
+                    model: 7
+
+                    Action {
+                        required property int index
+
+                        objectName: "destination" + index
+                        Layout.fillWidth: true
+                        quiet: true
+                        accent: window.current === index
+                        glyph: window.glyphs[index]
+                        text: window.titles[index]
+                        onClicked: window.current = index
+                    }
+                }
+                Item {
+                    Layout.fillHeight: true
+                }
+                Action {
+                    objectName: "destination7"
+                    Layout.fillWidth: true
+                    quiet: true
+                    accent: window.current === 7
+                    glyph: window.glyphs[7]
+                    text: window.titles[7]
+                    onClicked: window.current = 7
+                }
+            }
+        }
+    }
+
+    Popup {
+        id: toast
+
+        property string message
+
+        objectName: "toast"
+        x: 16
+        y: window.height - height - 16
+        width: Math.min(implicitWidth, 520)
+        padding: 12
+        closePolicy: Popup.CloseOnEscape
+
+        background: Rectangle {
+            color: Theme.elevated
+            border.color: Theme.accent
+            radius: 12
+        }
+        contentItem: Copy {
+            text: toast.message
+        }
+
+        enter: Transition {
+            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.reduced ? 0 : 150 }
+        }
+        exit: Transition {
+            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.reduced ? 0 : 150 }
+        }
+    }
+
+    Timer {
+        id: toastTimer
+
+        objectName: "toastTimer"
+        interval: 3800
+        onTriggered: toast.close()
     }
 }

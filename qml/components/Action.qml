@@ -1,0 +1,126 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import "../theme"
+
+// The standard button: filled, accent, destructive or quiet, with an optional icon.
+Button {
+    id: control
+
+    property bool accent: false
+    property bool primaryAction: false
+    property bool destructive: false
+    property bool quiet: false
+    property bool iconOnLeft: false
+    property string glyph: ""
+    property string hint: ""
+    property string label: text
+
+    readonly property bool iconOnly: glyph !== "" && label === ""
+    readonly property real iconSpace: glyph !== "" ? (label !== "" ? 25 : 18) : 0
+    readonly property bool filled: enabled && primaryAction && !destructive
+    readonly property color foreground: !enabled ? Theme.disabledInk
+                                                 : destructive ? Theme.danger
+                                                 : filled ? "#28123d"
+                                                 : accent ? "#efe2ff" : Theme.bodyInk
+    readonly property var fills: !enabled ? ["#231d2a", "#231d2a"]
+                                          : filled ? ["#bd92ff", "#e5caff"]
+                                          : destructive ? ["#351e2e", "#482234"]
+                                          : accent ? ["#35223f", "#663481"]
+                                          : quiet ? ["transparent", "transparent"]
+                                          : ["#221b2c", "#302237"]
+
+    hoverEnabled: true
+    horizontalPadding: iconOnly ? 8 : 13
+    verticalPadding: 5
+    implicitHeight: Math.max(quiet ? 37 : 39, implicitContentHeight + topPadding + bottomPadding)
+    implicitWidth: iconOnly ? implicitHeight : implicitContentWidth + leftPadding + rightPadding
+    font.pixelSize: Theme.controlSize
+    font.bold: enabled && (filled || accent)
+    Accessible.name: label
+
+    contentItem: Item {
+        implicitWidth: control.iconSpace + Math.ceil(captionMetrics.advanceWidth)
+        implicitHeight: Math.max(control.glyph !== "" ? 18 : 0, control.label !== "" ? captionMetrics.height : 0)
+
+        Row {
+            readonly property bool edgeAligned: control.quiet && control.label !== ""
+
+            x: edgeAligned ? (control.iconOnLeft ? 0 : parent.width - width) : (parent.width - width) / 2
+            anchors.verticalCenter: parent.verticalCenter
+            spacing: 7
+            layoutDirection: control.iconOnLeft ? Qt.LeftToRight : Qt.RightToLeft
+
+            IconImage {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.glyph !== ""
+                width: 18
+                height: 18
+                sourceSize.width: 18
+                sourceSize.height: 18
+                source: control.glyph !== "" ? "../icons/" + control.glyph + ".svg" : ""
+                color: control.foreground
+            }
+            Text {
+                anchors.verticalCenter: parent.verticalCenter
+                visible: control.label !== ""
+                width: Math.min(Math.ceil(captionMetrics.advanceWidth) + 1, control.availableWidth - control.iconSpace)
+                text: control.label
+                font: control.font
+                color: control.foreground
+                elide: Text.ElideRight
+            }
+        }
+    }
+
+    background: Rectangle {
+        radius: control.iconOnly ? height / 2 : 9
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: control.fills[0] }
+            GradientStop { position: 1; color: control.fills[1] }
+        }
+        border.width: control.visualFocus ? 2 : 1
+        border.color: control.visualFocus ? Theme.focusRing
+                    : control.hovered ? Theme.controlHover
+                    : control.quiet && !control.accent ? "transparent"
+                    : control.filled ? "#e8ccff"
+                    : control.destructive ? "#85465e"
+                    : control.accent ? "#9358b4" : Theme.controlEdge
+
+        Rectangle {
+            anchors.fill: parent
+            anchors.margins: 2
+            radius: Math.max(0, parent.radius - 2)
+            color: control.pressed ? "#170526" : "#ffffff"
+            opacity: !control.enabled ? 0 : control.pressed ? 0.23 : control.hovered ? 0.08 : 0
+
+            Behavior on opacity {
+                enabled: !Theme.reduced
+                NumberAnimation { duration: 150 }
+            }
+        }
+
+        Rectangle {
+            visible: control.quiet && control.accent
+            anchors.right: parent.right
+            anchors.verticalCenter: parent.verticalCenter
+            width: 3
+            height: parent.height * 0.47
+            radius: 2
+            color: "#e1b0ff"
+        }
+    }
+
+    TextMetrics {
+        id: captionMetrics
+
+        font: control.font
+        text: control.label
+    }
+
+    HoverTip {
+        visible: control.hint !== "" && control.hovered
+        text: control.hint
+    }
+}

@@ -1,0 +1,118 @@
+import QtQuick
+import QtQuick.Controls
+import "../theme"
+
+// The drop-down list.
+ComboBox {
+    id: control
+
+    implicitHeight: Math.max(39, implicitContentHeight + 10)
+    implicitWidth: Math.max(88, implicitContentWidth + leftPadding + rightPadding)
+    leftPadding: 12
+    rightPadding: 38
+    font.pixelSize: Theme.controlSize
+    hoverEnabled: true
+
+    contentItem: Text {
+        text: control.displayText
+        font: control.font
+        color: Theme.ink
+        verticalAlignment: Text.AlignVCenter
+        elide: Text.ElideRight
+        maximumLineCount: 1
+    }
+
+    indicator: Rectangle {
+        x: control.width - width - 7
+        y: (control.height - height) / 2
+        width: 24
+        height: 24
+        radius: 7
+        color: control.popup.visible ? "#513260" : "#33243f"
+
+        Canvas {
+            anchors.centerIn: parent
+            width: 11
+            height: 7
+            rotation: control.popup.visible ? 180 : 0
+            onPaint: {
+                const ctx = getContext("2d");
+                ctx.reset();
+                ctx.strokeStyle = "#e5ccff";
+                ctx.lineWidth = 1.6;
+                ctx.lineCap = "round";
+                ctx.lineJoin = "round";
+                ctx.beginPath();
+                ctx.moveTo(1, 1);
+                ctx.lineTo(width / 2, height - 1);
+                ctx.lineTo(width - 1, 1);
+                ctx.stroke();
+            }
+
+            Behavior on rotation {
+                enabled: !Theme.reduced
+                NumberAnimation { duration: 150 }
+            }
+        }
+    }
+
+    background: Rectangle {
+        radius: 9
+        color: control.pressed ? "#31223d" : "#1a1222"
+        border.width: control.visualFocus ? 2 : 1
+        border.color: control.visualFocus ? Theme.focusRing
+                    : control.popup.visible || control.hovered ? Theme.controlHover : Theme.controlEdge
+    }
+
+    delegate: ItemDelegate {
+        id: option
+
+        required property var model
+        required property int index
+
+        width: ListView.view ? ListView.view.width : implicitWidth
+        implicitHeight: Math.max(36, implicitContentHeight + 8)
+        topPadding: 4
+        bottomPadding: 4
+        highlighted: control.highlightedIndex === index
+        text: control.textRole ? (Array.isArray(control.model) ? model.modelData[control.textRole] : model[control.textRole])
+                               : model.modelData
+
+        contentItem: Text {
+            text: option.text
+            font: control.font
+            color: control.currentIndex === option.index ? Theme.ink : Theme.bodyInk
+            verticalAlignment: Text.AlignVCenter
+            elide: Text.ElideRight
+        }
+
+        background: Rectangle {
+            radius: 6
+            color: option.highlighted ? "#533465" : control.currentIndex === option.index ? "#382642" : "transparent"
+        }
+    }
+
+    popup: Popup {
+        y: control.height + 4
+        width: control.width
+        height: Math.min(contentItem.implicitHeight + topPadding + bottomPadding, control.Window.height * 0.55)
+        padding: 5
+        margins: 6
+
+        contentItem: ListView {
+            clip: true
+            implicitHeight: contentHeight
+            model: control.delegateModel
+            currentIndex: control.highlightedIndex
+            boundsBehavior: Flickable.StopAtBounds
+
+            ScrollIndicator.vertical: ScrollIndicator {}
+        }
+
+        background: Rectangle {
+            radius: 11
+            color: "#23182e"
+            border.color: Theme.controlHover
+        }
+    }
+}

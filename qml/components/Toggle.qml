@@ -1,0 +1,44 @@
+import QtQuick
+import QtQuick.Controls
+import "../theme"
+
+// A switch with its caption to the right of the pill.
+Switch {
+    id: control
+
+    implicitHeight: 37
+    leftPadding: 54
+
+    indicator: Rectangle {
+        x: 3
+        y: (control.height - height) / 2
+        width: 39
+        height: 21
+        radius: height / 2
+        color: control.checked ? "#953de1" : "#47384f"
+        border.color: control.activeFocus ? Theme.accent : control.checked ? Theme.bright : "#625269"
+
+        Rectangle {
+            x: control.checked ? 20 : 3
+            y: 3
+            width: 15
+            height: 15
+            radius: width / 2
+            color: control.enabled ? Theme.ink : "#a296ab"
+
+            Behavior on x {
+                enabled: !Theme.reduced
+                NumberAnimation { duration: 150 }
+            }
+        }
+    }
+
+    contentItem: Text {
+        text: control.text
+        font: control.font
+        color: control.enabled ? Theme.ink : Theme.disabledInk
+        verticalAlignment: Text.AlignVCenter
+        horizontalAlignment: Text.AlignLeft
+        elide: Text.ElideRight
+    }
+}

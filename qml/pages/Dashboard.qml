@@ -1,0 +1,18 @@
+import QtQuick
+import "../components"
+
+// Placeholder until the page itself is built.
+Item {
+    signal openGamesRequested()
+    signal openServersRequested()
+
+    implicitHeight: label.implicitHeight
+
+    Copy {
+        id: label
+
+        width: parent.width
+        technical: true
+        text: "Dashboard"
+    }
+}

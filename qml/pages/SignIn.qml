@@ -1,0 +1,488 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+import QtQuick.Layouts
+import Qt.labs.settings
+import "../theme"
+import "../components"
+
+// The sign-in page: user name and password, sign-in through the web site, registration,
+// and two help texts. The last user name can be remembered.
+Item {
+    id: page
+
+    readonly property bool split: width >= 735
+    readonly property real unit: Math.max(0.5, Math.min(1.0, formPane.width / 796, height / 960))
+    readonly property real fontScale: unit * Theme.textScale
+    readonly property color lavender: "#cbb2db"
+    readonly property color violet: "#de80ff"
+    readonly property bool busy: accountSession.busy
+
+    function submit() {
+        if (accountSession.busy)
+            return;
+        const name = nameField.text.trim();
+        if (rememberBox.checked && name !== "")
+            remember(name);
+        accountSession.signIn(nameField.text, passwordField.text);
+        if (name === "")
+            nameField.forceActiveFocus();
+        else if (passwordField.text === "")
+            passwordField.forceActiveFocus();
+    }
+
+    function remember(name) {
+        loginSettings.setValue("rememberedName", name);
+        loginSettings.sync();
+    }
+
+    function showHelp(title, body) {
+        helpDialog.title = title;
+        helpBody.text = body;
+        helpDialog.open();
+    }
+
+    Component.onCompleted: {
+        nameField.text = loginSettings.value("rememberedName", "");
+        rememberBox.checked = nameField.text !== "";
+        nameField.forceActiveFocus();
+    }
+
+    Settings {
+        id: loginSettings
+
+        category: "Login"
+    }
+
+    Rectangle {
+        id: artPanel
+
+        visible: page.split
+        width: page.split ? Math.min(page.width * 0.524, page.width - 358) : 0
+        height: parent.height
+        color: "#170920"
+        clip: true
+        Accessible.role: Accessible.Graphic
+        Accessible.name: "تصویر بازیکن با هدست توورین"
+
+        Image {
+            anchors.top: parent.top
+            width: parent.width
+            height: parent.height * 0.81
+            source: "../art/login-operator.jpg"
+            fillMode: Image.PreserveAspectCrop
+            verticalAlignment: Image.AlignTop
+            horizontalAlignment: Image.AlignHCenter
+
+            Rectangle {
+                anchors.bottom: parent.bottom
+                width: parent.width
+                height: parent.height * 0.23
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "transparent" }
+                    GradientStop { position: 1; color: "#170920" }
+                }
+            }
+        }
+
+        Image {
+            anchors.bottom: parent.bottom
+            width: parent.width
+            height: parent.height * 0.17
+            source: "../art/login-wave.jpg"
+            fillMode: Image.Stretch
+
+            Rectangle {
+                width: parent.width
+                height: parent.height * 0.42
+                gradient: Gradient {
+                    GradientStop { position: 0; color: "#170920" }
+                    GradientStop { position: 1; color: "transparent" }
+                }
+            }
+        }
+
+        Column {
+            x: 10
+            y: parent.height * 0.745 - height / 2
+            width: parent.width - 20
+
+            Text {
+                width: parent.width
+                text: "مسیر بهتر، بازی روانتر"
+                color: "#fff7ff"
+                font.bold: true
+                font.pixelSize: Math.min(60 * page.fontScale, artPanel.width * 0.075)
+                fontSizeMode: Text.HorizontalFit
+                minimumPixelSize: 18
+                horizontalAlignment: Text.AlignHCenter
+            }
+            Text {
+                width: parent.width
+                text: "اتصال مخصوص بازیهای تو"
+                color: "#d5b5df"
+                font.pixelSize: Math.min(31 * page.fontScale, artPanel.width * 0.04)
+                horizontalAlignment: Text.AlignHCenter
+                wrapMode: Text.WordWrap
+            }
+        }
+
+        Rectangle {
+            anchors.right: parent.right
+            width: 1
+            height: parent.height
+            color: "#60326e"
+        }
+    }
+
+    Rectangle {
+        id: formPane
+
+        anchors.left: artPanel.visible ? artPanel.right : parent.left
+        anchors.right: parent.right
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        gradient: Gradient {
+            orientation: Gradient.Horizontal
+            GradientStop { position: 0; color: "#160b20" }
+            GradientStop { position: 0.55; color: "#10091a" }
+            GradientStop { position: 1; color: "#180c22" }
+        }
+
+        Flickable {
+            id: formScroll
+
+            anchors.fill: parent
+            contentWidth: width
+            contentHeight: Math.max(height, form.implicitHeight + 24)
+            boundsBehavior: Flickable.StopAtBounds
+            clip: true
+
+            ScrollBar.vertical: ScrollBar {
+                policy: formScroll.contentHeight > formScroll.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+            }
+
+            ColumnLayout {
+                id: form
+
+                width: Math.min(formPane.width - Math.max(34, formPane.width * 0.145), 714)
+                x: (formScroll.width - width) / 2
+                y: (formScroll.contentHeight - implicitHeight) / 2
+                spacing: 7 * page.unit
+
+                Image {
+                    Layout.alignment: Qt.AlignHCenter
+                    Layout.preferredWidth: Math.min(140 * page.unit, Math.max(56, formPane.height * 0.125))
+                    Layout.preferredHeight: Layout.preferredWidth * 178 / 180
+                    source: "../icons/login-brand.png"
+                    fillMode: Image.PreserveAspectFit
+                    smooth: true
+                    mipmap: true
+                    Accessible.role: Accessible.Graphic
+                    Accessible.name: "توورین"
+                }
+                Item {
+                    Layout.preferredHeight: 2 * page.unit
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: "به توورین خوش آمدید"
+                    color: "#fff8ff"
+                    font.bold: true
+                    font.pixelSize: 42 * page.fontScale
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: 20
+                    horizontalAlignment: Text.AlignHCenter
+                }
+                Text {
+                    Layout.fillWidth: true
+                    text: "برای ادامه وارد حساب کاربری خود شوید."
+                    color: page.lavender
+                    font.pixelSize: 23 * page.fontScale
+                    horizontalAlignment: Text.AlignHCenter
+                    wrapMode: Text.WordWrap
+                }
+                Item {
+                    Layout.preferredHeight: 4 * page.unit
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    text: "نام کاربری"
+                    color: "#f8f0fa"
+                    font.bold: true
+                    font.pixelSize: Math.max(13, 20 * page.fontScale)
+                    horizontalAlignment: Text.AlignRight
+                }
+                SignInField {
+                    id: nameField
+
+                    objectName: "loginName"
+                    Layout.fillWidth: true
+                    unit: page.unit
+                    fontScale: page.fontScale
+                    glyph: "user"
+                    placeholderText: "نام کاربری خود را وارد کنید"
+                    maximumLength: 150
+                    readOnly: page.busy
+                    focus: true
+                    Accessible.name: "نام کاربری"
+                    onAccepted: passwordField.forceActiveFocus()
+                }
+
+                Text {
+                    Layout.fillWidth: true
+                    text: "کلمه عبور"
+                    color: "#f8f0fa"
+                    font.bold: true
+                    font.pixelSize: Math.max(13, 20 * page.fontScale)
+                    horizontalAlignment: Text.AlignRight
+                }
+                SignInField {
+                    id: passwordField
+
+                    property bool revealed: false
+
+                    objectName: "loginPassword"
+                    Layout.fillWidth: true
+                    unit: page.unit
+                    fontScale: page.fontScale
+                    glyph: "lock"
+                    placeholderText: "••••••••"
+                    echoMode: revealed ? TextInput.Normal : TextInput.Password
+                    maximumLength: 4096
+                    readOnly: page.busy
+                    leftPadding: revealButton.width + 4 * page.unit
+                    Accessible.name: "کلمه عبور"
+                    onAccepted: page.submit()
+
+                    AbstractButton {
+                        id: revealButton
+
+                        objectName: "passwordVisibility"
+                        anchors.left: parent.left
+                        anchors.top: parent.top
+                        anchors.bottom: parent.bottom
+                        width: Math.max(36, 64 * page.unit)
+                        hoverEnabled: true
+                        Accessible.name: passwordField.revealed ? "پنهان کردن رمز" : "نمایش رمز"
+                        onClicked: {
+                            passwordField.revealed = !passwordField.revealed;
+                            passwordField.forceActiveFocus();
+                        }
+
+                        contentItem: Item {
+                            IconImage {
+                                anchors.centerIn: parent
+                                width: 29 * page.unit
+                                height: width
+                                sourceSize.width: width
+                                sourceSize.height: height
+                                source: passwordField.revealed ? "../icons/eye-off.svg" : "../icons/eye.svg"
+                                color: revealButton.hovered || revealButton.visualFocus ? "#f5c5ff" : "#d385f3"
+                            }
+                        }
+                    }
+                }
+
+                RowLayout {
+                    Layout.fillWidth: true
+
+                    SignInLink {
+                        objectName: "forgotPasswordLink"
+                        unit: page.unit
+                        fontScale: page.fontScale
+                        tint: page.violet
+                        text: "فراموشی رمز عبور"
+                        onClicked: page.showHelp(text, "برای دریافت رمز تازه، نام کاربریات را به مدیر توورین بده. مدیر میتواند رمز را از بخش کاربران پنل تغییر دهد.")
+                    }
+                    Item {
+                        Layout.fillWidth: true
+                    }
+                    CheckBox {
+                        id: rememberBox
+
+                        objectName: "rememberLoginName"
+                        text: "یادآوری نام کاربری"
+                        spacing: 8 * page.unit
+                        padding: 2
+                        font.pixelSize: Math.max(13, 20 * page.fontScale)
+                        onToggled: {
+                            if (!checked)
+                                page.remember("");
+                        }
+
+                        indicator: Rectangle {
+                            x: rememberBox.width - width - rememberBox.rightPadding
+                            y: (rememberBox.height - height) / 2
+                            width: 24 * page.unit
+                            height: width
+                            radius: 4 * page.unit
+                            color: rememberBox.checked ? "#883fc0" : "transparent"
+                            border.width: 1.4
+                            border.color: rememberBox.visualFocus ? "#fff0ff" : "#c99ce2"
+
+                            IconImage {
+                                anchors.centerIn: parent
+                                visible: rememberBox.checked
+                                width: parent.width * 0.7
+                                height: width
+                                sourceSize.width: width
+                                sourceSize.height: height
+                                source: "../icons/check.svg"
+                                color: "#ffffff"
+                            }
+                        }
+                        contentItem: Text {
+                            rightPadding: rememberBox.indicator.width + rememberBox.spacing
+                            text: rememberBox.text
+                            font: rememberBox.font
+                            color: "#eadbed"
+                            verticalAlignment: Text.AlignVCenter
+                        }
+                    }
+                }
+
+                Text {
+                    objectName: "loginError"
+                    Layout.fillWidth: true
+                    visible: text !== ""
+                    text: accountSession.message
+                    color: "#ffadbf"
+                    font.pixelSize: Math.max(13, 17 * page.fontScale)
+                    horizontalAlignment: Text.AlignRight
+                    wrapMode: Text.WordWrap
+                }
+
+                Button {
+                    id: submitButton
+
+                    objectName: "loginSubmit"
+                    Layout.fillWidth: true
+                    implicitHeight: Math.max(46, 65 * page.unit)
+                    padding: 0
+                    enabled: !page.busy
+                    hoverEnabled: true
+                    text: page.busy ? "در حال بررسی…" : "ورود به توورین"
+                    font.bold: true
+                    font.pixelSize: Math.max(17, 25 * page.fontScale)
+                    onClicked: page.submit()
+
+                    background: Rectangle {
+                        radius: height * 0.3
+                        color: submitButton.pressed ? "#bb8af3" : submitButton.hovered ? "#e4caff" : "#d5afff"
+                        border.width: submitButton.visualFocus ? 2 : 0
+                        border.color: "#ffffff"
+
+                        Behavior on color {
+                            enabled: !Theme.reduced
+                            ColorAnimation { duration: 120 }
+                        }
+                    }
+                    contentItem: Item {
+                        Text {
+                            anchors.right: parent.right
+                            anchors.rightMargin: 18 * page.unit
+                            anchors.verticalCenter: parent.verticalCenter
+                            text: submitButton.text
+                            font: submitButton.font
+                            color: "#271331"
+                        }
+                        Rectangle {
+                            x: 8 * page.unit
+                            anchors.verticalCenter: parent.verticalCenter
+                            width: Math.max(28, 39 * page.unit)
+                            height: width
+                            radius: width / 2
+                            color: "#33213f"
+
+                            IconImage {
+                                anchors.centerIn: parent
+                                visible: !page.busy || Theme.reduced
+                                width: parent.width * 0.55
+                                height: width
+                                sourceSize.width: width
+                                sourceSize.height: height
+                                rotation: 180
+                                source: "../icons/next.svg"
+                                color: "#f7ecff"
+                            }
+                            BusyIndicator {
+                                anchors.centerIn: parent
+                                width: parent.width * 0.8
+                                height: width
+                                visible: running
+                                running: page.busy && !Theme.reduced
+                            }
+                        }
+                    }
+                }
+
+                SignInLink {
+                    objectName: "webLoginSwitch"
+                    Layout.alignment: Qt.AlignHCenter
+                    unit: page.unit
+                    fontScale: page.fontScale
+                    tint: page.violet
+                    enabled: !page.busy
+                    text: accountSession.waitingForBrowser ? "در انتظار مرورگر · تلاش دوباره" : "ورود از طریق سایت"
+                    onClicked: accountSession.openWebsite()
+                }
+
+                Row {
+                    Layout.alignment: Qt.AlignHCenter
+                    spacing: 6 * page.unit
+
+                    SignInLink {
+                        anchors.verticalCenter: parent.verticalCenter
+                        unit: page.unit
+                        fontScale: page.fontScale
+                        tint: page.violet
+                        enabled: !page.busy
+                        text: "ثبتنام در سایت"
+                        onClicked: accountSession.openRegistration()
+                    }
+                    Text {
+                        anchors.verticalCenter: parent.verticalCenter
+                        text: "حساب کاربری ندارید؟"
+                        color: page.lavender
+                        font.pixelSize: Math.max(14, 21 * page.fontScale)
+                    }
+                }
+
+                SignInLink {
+                    objectName: "supportLink"
+                    Layout.alignment: Qt.AlignHCenter
+                    unit: page.unit
+                    fontScale: page.fontScale
+                    tint: page.lavender
+                    glyph: "headset"
+                    text: "پشتیبانی"
+                    onClicked: page.showHelp(text, "اگر ورود انجام نمیشود، اتصال به سرویس حساب و زبان صفحهکلید را بررسی کن. برای فعالسازی حساب یا تغییر رمز، با مدیر توورین تماس بگیر.")
+                }
+            }
+        }
+    }
+
+    AppDialog {
+        id: helpDialog
+
+        objectName: "signInHelp"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: Math.min(380, page.width - 32)
+        modal: true
+        standardButtons: Dialog.Close
+
+        Label {
+            id: helpBody
+
+            objectName: "signInHelpBody"
+            width: helpDialog.availableWidth
+            color: "#e6d9ed"
+            font.pixelSize: Theme.controlSize
+            horizontalAlignment: Text.AlignRight
+            wrapMode: Text.WordWrap
+        }
+    }
+}

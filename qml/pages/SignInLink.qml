@@ -1,0 +1,51 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Controls.impl
+
+// A text link of the sign-in page, optionally with an icon at its right end.
+AbstractButton {
+    id: link
+
+    property real unit: 1
+    property real fontScale: 1
+    property color tint
+    property string glyph
+
+    readonly property bool lit: hovered || visualFocus
+    readonly property color ink: lit ? "#f3c8ff" : tint
+
+    leftPadding: 3
+    rightPadding: 3
+    topPadding: 2
+    bottomPadding: 2
+    implicitWidth: implicitContentWidth + leftPadding + rightPadding
+    implicitHeight: Math.max(24, implicitContentHeight + 4)
+    hoverEnabled: true
+    font.bold: true
+    font.pixelSize: Math.max(14, 22 * fontScale)
+    Accessible.name: text
+
+    contentItem: Row {
+        spacing: 6 * link.unit
+
+        Text {
+            anchors.verticalCenter: parent.verticalCenter
+            text: link.text
+            font.family: link.font.family
+            font.bold: true
+            font.pixelSize: link.font.pixelSize
+            color: link.enabled ? link.ink : "#8d7a99"
+            font.underline: link.lit
+        }
+        IconImage {
+            anchors.verticalCenter: parent.verticalCenter
+            visible: link.glyph !== ""
+            width: 22 * link.unit
+            height: width
+            sourceSize.width: width
+            sourceSize.height: height
+            source: link.glyph !== "" ? "../icons/" + link.glyph + ".svg" : ""
+            color: link.ink
+        }
+    }
+}

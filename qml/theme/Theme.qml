@@ -1,0 +1,36 @@
+pragma Singleton
+import QtQuick
+
+// Colours and type sizes of the whole interface. The two display preferences come from the
+// provider's model, so a saved text size or motion choice applies everywhere at once.
+QtObject {
+    readonly property var model: provider.model
+    readonly property real textScale: model.scale / 100
+    readonly property bool reduced: model.reduced
+
+    readonly property int captionSize: Math.round(13 * textScale)
+    readonly property int controlSize: Math.round(15 * textScale)
+    readonly property int bodySize: Math.round(16 * textScale)
+    readonly property int sectionSize: Math.round(19 * textScale)
+    readonly property int titleSize: Math.round(24 * textScale)
+    readonly property int displaySize: Math.round(32 * textScale)
+
+    readonly property color bodyInk: "#E3DCE9"
+    readonly property color disabledInk: "#B6A9C0"
+    readonly property color background: "#0D0817"
+    readonly property color sidebar: "#120B20"
+    readonly property color surface: "#1C1230"
+    readonly property color elevated: "#26163D"
+    readonly property color primary: "#8B5CF6"
+    readonly property color bright: "#B44CFF"
+    readonly property color accent: "#C4A5FF"
+    readonly property color focusRing: "#edcdff"
+    readonly property color controlHover: "#a782bc"
+    readonly property color controlEdge: "#574360"
+    readonly property color border: "#3A2555"
+    readonly property color ink: "#F7F3FA"
+    readonly property color muted: "#CFC3D7"
+    readonly property color success: "#8FE4B3"
+    readonly property color warning: "#FBBF24"
+    readonly property color danger: "#FFAFBC"
+}

@@ -1,0 +1,224 @@
+// The main window as the program shows it: the sign-in gate, the eight destinations, the
+// toast, the bell and the text size, with no QML warning along the way.
+#include "QmlHarness.h"
+#include "support/TestEnvironment.h"
+
+#include <QFont>
+#include <QPointer>
+#include <QQmlProperty>
+#include <QTest>
+
+namespace {
+
+const QStringList pages{"Dashboard", "Games",   "Servers",  "Routes",
+                        "Ping",      "Reports", "Settings", "Account"};
+const QStringList titles{"داشبورد",  "بازیها",      "سرورها",  "مسیرها",
+                         "تست پینگ", "گزارش اتصال", "تنظیمات", "حساب و اشتراک"};
+
+int current(QQuickWindow *window)
+{
+    return window->property("current").toInt();
+}
+
+QString loadedPage(QmlHarness &harness)
+{
+    return harness.item("page")->property("source").toUrl().fileName();
+}
+
+bool toastOpen(QmlHarness &harness)
+{
+    return harness.find("toast")->property("visible").toBool();
+}
+
+QString toastText(QmlHarness &harness)
+{
+    return harness.find("toast")->property("message").toString();
+}
+
+} // namespace
+
+class MainWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { isolateSettingsPerProcess(); }
+    void init() { TestEnvironment::clearSettings(); }
+
+    void startsFramelessAndFixedOnTheSignInPage()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QQuickWindow *window = harness.window();
+        QCOMPARE(window->size(), QSize(930, 569));
+        QCOMPARE(window->minimumSize(), QSize(930, 569));
+        QCOMPARE(window->maximumSize(), QSize(930, 569));
+        QVERIFY(window->flags().testFlag(Qt::FramelessWindowHint));
+        QCOMPARE(window->title(), QStringLiteral("توورین | TOVRIN"));
+        QVERIFY(harness.item("loginName"));
+        QVERIFY(!harness.item("mainLayout")->isVisible());
+        QVERIFY(!harness.item("mainLayout")->isEnabled());
+        QVERIFY(loadedPage(harness).isEmpty());
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void signingInShowsTheMainLayoutAndEveryDestination()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(harness.signIn());
+        QTRY_VERIFY(harness.item("mainLayout")->isVisible());
+        QVERIFY(!harness.item("loginName"));
+        QCOMPARE(current(harness.window()), 0);
+        QCOMPARE(loadedPage(harness), QStringLiteral("Dashboard.qml"));
+
+        for (int index : {3, 7, 1, 6, 2, 5, 4, 0}) {
+            harness.click(harness.item(QStringLiteral("destination%1").arg(index)));
+            QCOMPARE(current(harness.window()), index);
+            QCOMPARE(loadedPage(harness), pages[index] + QStringLiteral(".qml"));
+            QCOMPARE(harness.item("pageTitle")->property("text").toString(), titles[index]);
+            QCOMPARE(harness.item("destination" + QString::number(index))->property("accent"),
+                     true);
+        }
+        harness.click(harness.item("accountButton"));
+        QCOMPARE(current(harness.window()), 7);
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void onlyTheCurrentPageExists()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(harness.signIn());
+        QPointer<QObject> dashboard = harness.item("page")->property("item").value<QObject *>();
+        QVERIFY(dashboard);
+        harness.click(harness.item("destination2"));
+        QTRY_VERIFY(!dashboard);
+    }
+
+    void theDashboardOpensTheGamesAndServersPages()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(harness.signIn());
+        QObject *dashboard = harness.item("page")->property("item").value<QObject *>();
+        QMetaObject::invokeMethod(dashboard, "openServersRequested");
+        QCOMPARE(current(harness.window()), 2);
+        harness.click(harness.item("destination0"));
+        dashboard = harness.item("page")->property("item").value<QObject *>();
+        QMetaObject::invokeMethod(dashboard, "openGamesRequested");
+        QCOMPARE(current(harness.window()), 1);
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void aNoticeReplacesTheToastAndRestartsItsTimer()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QObject *timer = harness.find("toastTimer");
+        QCOMPARE(timer->property("interval").toInt(), 3800);
+        timer->setProperty("interval", 600);
+
+        emit harness.provider->notice(QStringLiteral("first"));
+        QVERIFY(toastOpen(harness));
+        QCOMPARE(toastText(harness), QStringLiteral("first"));
+        QTest::qWait(400);
+        emit harness.provider->notice(QStringLiteral("second"));
+        QCOMPARE(toastText(harness), QStringLiteral("second"));
+        QTest::qWait(400);
+        QVERIFY2(toastOpen(harness), "the second notice restarts the full time");
+        QTRY_VERIFY_WITH_TIMEOUT(!toastOpen(harness), 2000);
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void theBellShowsTheFallbackWhenThereIsNoError()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(harness.signIn());
+        QVERIFY(harness.provider->model().value("error").toString().isEmpty());
+        harness.click(harness.item("bellButton"));
+        QVERIFY(toastOpen(harness));
+        QCOMPARE(toastText(harness), QStringLiteral("اعلان تازهای وجود ندارد."));
+    }
+
+    void signInAndSignOutReturnToTheFirstPageAndCloseTheToast()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(harness.signIn());
+        harness.click(harness.item("destination3"));
+        emit harness.provider->notice(QStringLiteral("notice"));
+        QVERIFY(toastOpen(harness));
+
+        harness.account->signOut();
+        QTRY_VERIFY(!toastOpen(harness));
+        QCOMPARE(current(harness.window()), 0);
+        QVERIFY(harness.item("loginName"));
+        QVERIFY(loadedPage(harness).isEmpty());
+
+        harness.window()->setProperty("current", 4);
+        emit harness.provider->notice(QStringLiteral("notice"));
+        QVERIFY(harness.signIn());
+        QTRY_VERIFY(!toastOpen(harness));
+        QCOMPARE(current(harness.window()), 0);
+        QCOMPARE(loadedPage(harness), QStringLiteral("Dashboard.qml"));
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void theSavedTextSizeScalesEveryTextToken_data()
+    {
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<int>("control");
+        QTest::addColumn<int>("body");
+        QTest::addColumn<int>("section");
+        QTest::newRow("default") << 100 << 15 << 16 << 19;
+        QTest::newRow("largest") << 130 << 20 << 21 << 25;
+        QTest::newRow("smallest") << 85 << 13 << 14 << 16;
+    }
+
+    void theSavedTextSizeScalesEveryTextToken()
+    {
+        QFETCH(int, scale);
+        QFETCH(int, control);
+        QFETCH(int, body);
+        QFETCH(int, section);
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(harness.signIn());
+        harness.provider->savePreferences(false, scale);
+
+        QCOMPARE(harness.window()->property("font").value<QFont>().pixelSize(), control);
+        QCOMPARE(harness.item("accountButton")->property("font").value<QFont>().pixelSize(),
+                 control);
+        QCOMPARE(harness.item("pageTitle")->property("font").value<QFont>().pixelSize(), section);
+        emit harness.provider->notice(QStringLiteral("size"));
+        QQuickItem *toastCopy =
+            qvariant_cast<QQuickItem *>(harness.find("toast")->property("contentItem"));
+        QCOMPARE(toastCopy->property("font").value<QFont>().pixelSize(), body);
+        QCOMPARE(harness.window()->size(), QSize(930, 569));
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void reducedMotionShowsTheToastWithoutAFade_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduced") << true;
+    }
+
+    void reducedMotionShowsTheToastWithoutAFade()
+    {
+        QFETCH(bool, reduced);
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        harness.provider->savePreferences(reduced, 100);
+        emit harness.provider->notice(QStringLiteral("motion"));
+        const qreal opacity = harness.find("toast")->property("opacity").toReal();
+        QCOMPARE(opacity == 1.0, reduced);
+        QTRY_COMPARE(harness.find("toast")->property("opacity").toReal(), 1.0);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "MainWindowTest.moc"

@@ -1,0 +1,124 @@
+#include "QmlHarness.h"
+
+#include "app/Startup.h"
+
+#include "support/TestEnvironment.h"
+
+#include <QQmlContext>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+QStringList collected;
+QtMessageHandler previousHandler = nullptr;
+
+void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    // Noise of the headless test machine, not of the interface.
+    const bool environment = message.startsWith(QLatin1String("QStandardPaths:"));
+    if ((type == QtWarningMsg || type == QtCriticalMsg) && !environment)
+        collected.append(message);
+    previousHandler(type, context, message);
+}
+
+} // namespace
+
+void isolateSettingsPerProcess()
+{
+    TestEnvironment::isolateSettings();
+    static QTemporaryDir folder;
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    TestEnvironment::clearSettings();
+}
+
+QObject *findNamed(QObject *root, const QString &objectName)
+{
+    if (!root)
+        return nullptr;
+    if (root->objectName() == objectName)
+        return root;
+    QList<QObject *> next = root->children();
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        for (QQuickItem *child : item->childItems())
+            next.append(child);
+    }
+    if (auto *window = qobject_cast<QQuickWindow *>(root))
+        next.append(window->contentItem());
+    for (QObject *child : next) {
+        if (QObject *found = findNamed(child, objectName))
+            return found;
+    }
+    return nullptr;
+}
+
+WarningLog::WarningLog()
+{
+    collected.clear();
+    previousHandler = qInstallMessageHandler(collectWarnings);
+}
+
+WarningLog::~WarningLog()
+{
+    qInstallMessageHandler(previousHandler);
+}
+
+QStringList WarningLog::warnings() const
+{
+    return collected;
+}
+
+void WarningLog::clear()
+{
+    collected.clear();
+}
+
+QmlHarness::QmlHarness()
+{
+    qputenv("TOVRIN_API_ORIGIN", service.origin().toUtf8());
+    provider = std::make_unique<ClientProvider>();
+    account = std::make_unique<AccountSession>();
+    Startup::connectClient(*provider, *account);
+}
+
+QmlHarness::~QmlHarness()
+{
+    engine.reset();
+    account.reset();
+    provider.reset();
+}
+
+bool QmlHarness::start()
+{
+    m_window = nullptr;
+    engine.reset();
+    engine = std::make_unique<QQmlApplicationEngine>();
+    Startup::publish(*engine->rootContext(), *provider, *account);
+    engine->load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
+    m_window = qobject_cast<QQuickWindow *>(Startup::mainWindow(*engine));
+    return m_window && QTest::qWaitForWindowExposed(m_window);
+}
+
+QObject *QmlHarness::find(const QString &objectName) const
+{
+    return findNamed(m_window, objectName);
+}
+
+QQuickItem *QmlHarness::item(const QString &objectName) const
+{
+    return qobject_cast<QQuickItem *>(find(objectName));
+}
+
+void QmlHarness::click(QQuickItem *item)
+{
+    const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));
+    QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
+}
+
+bool QmlHarness::signIn()
+{
+    service.acceptSignIn();
+    account->signIn(QStringLiteral("player"), QStringLiteral("secret"));
+    return QTest::qWaitFor([this] { return account->authenticated(); }, 5000);
+}

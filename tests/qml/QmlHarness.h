@@ -1,0 +1,70 @@
+#pragma once
+
+#include "account/AccountSession.h"
+#include "provider/ClientProvider.h"
+#include "support/FakeAccountService.h"
+
+#include <QQmlApplicationEngine>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QStringList>
+
+#include <memory>
+
+// Collects every warning printed while it exists (QML binding and type errors, missing
+// files, canvas font errors), so that a test can fail on it.
+class WarningLog
+{
+public:
+    WarningLog();
+    ~WarningLog();
+    WarningLog(const WarningLog &) = delete;
+    WarningLog &operator=(const WarningLog &) = delete;
+
+    QStringList warnings() const;
+    void clear();
+};
+
+// Runs the real interface the way start-up does: a FakeAccountService, the real
+// ClientProvider and AccountSession wired together, and Main.qml loaded into an engine with
+// the four context properties. Every warning printed meanwhile (QML binding errors, type
+// errors, missing files) is collected so that a test can fail on it.
+class QmlHarness
+{
+public:
+    QmlHarness();
+    ~QmlHarness();
+
+    // Loads Main.qml into a new engine (dropping the old one) and waits until the window
+    // is exposed. Returns false when the window does not come up.
+    bool start();
+
+    QQuickWindow *window() const { return m_window; }
+    // The object with this object name anywhere in the window (popups and loaded pages
+    // included); null when there is none.
+    QObject *find(const QString &objectName) const;
+    QQuickItem *item(const QString &objectName) const;
+
+    // A left click in the middle of the item.
+    void click(QQuickItem *item);
+    // Signs in through the account client against the fake service and waits for it.
+    bool signIn();
+
+    QStringList warnings() const { return log.warnings(); }
+
+    WarningLog log;
+    FakeAccountService service;
+    std::unique_ptr<ClientProvider> provider;
+    std::unique_ptr<AccountSession> account;
+    std::unique_ptr<QQmlApplicationEngine> engine;
+
+private:
+    QQuickWindow *m_window = nullptr;
+};
+
+// TestEnvironment::isolateSettings(), then a settings folder of this process's own: the
+// shared test folder is cleared by every other test program that runs at the same time.
+void isolateSettingsPerProcess();
+
+// Finds an object by name below root, following both object and visual children.
+QObject *findNamed(QObject *root, const QString &objectName);

@@ -1,0 +1,48 @@
+// The account service that tools/screenshots signs in to: a FakeAccountService on loopback
+// that accepts any user name and password and offers a few servers. It prints its origin on
+// the first line of standard output and runs until it is killed.
+#include "support/FakeAccountService.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QTextStream>
+
+namespace {
+
+QJsonObject route(const QString &id, const QString &name)
+{
+    return QJsonObject{{"id", id}, {"name", name}};
+}
+
+QJsonObject server(const QString &id, const QString &name, const QString &region,
+                   const QJsonArray &routes)
+{
+    return QJsonObject{{"id", id}, {"name", name}, {"region", region}, {"routes", routes}};
+}
+
+QJsonObject serverList()
+{
+    const QJsonArray servers{
+        server("fra-1", "Frankfurt 1", "Europe",
+               {route("fra-1-direct", "Direct"), route("fra-1-ist", "Via Istanbul")}),
+        server("ams-1", "Amsterdam 1", "Europe", {route("ams-1-direct", "Direct")}),
+        server("dxb-1", "Dubai 1", "Middle East", {route("dxb-1-direct", "Direct")}),
+    };
+    return QJsonObject{{"servers", servers}};
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    QCoreApplication app(argc, argv);
+    FakeAccountService service;
+    QJsonObject reply = FakeAccountService::signInReply(QStringLiteral("player"));
+    reply.insert(QStringLiteral("display_name"), QStringLiteral("Player One"));
+    service.setAnswer(QStringLiteral("login"), FakeAccountService::Answer::json(reply));
+    service.setAnswer(QStringLiteral("me"), FakeAccountService::Answer::json(reply));
+    service.setAnswer(QStringLiteral("servers"), FakeAccountService::Answer::json(serverList()));
+    service.setAnswer(QStringLiteral("logout"), FakeAccountService::Answer::json({}));
+    QTextStream(stdout) << service.origin() << Qt::endl;
+    return QCoreApplication::exec();
+}

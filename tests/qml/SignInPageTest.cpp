@@ -1,0 +1,249 @@
+// The sign-in page driven through its controls against the fake account service.
+#include "QmlHarness.h"
+#include "support/TestEnvironment.h"
+
+#include <QSettings>
+#include <QTest>
+
+namespace {
+
+const QString rememberedKey = QStringLiteral("Login/rememberedName");
+
+void type(QmlHarness &harness, const char *name, const QString &text)
+{
+    harness.item(QString::fromLatin1(name))->setProperty("text", text);
+}
+
+QString storedName()
+{
+    return QSettings().value(rememberedKey).toString();
+}
+
+} // namespace
+
+class SignInPageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { isolateSettingsPerProcess(); }
+    void init() { TestEnvironment::clearSettings(); }
+
+    void submittingSendsThePasswordAsTyped()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        harness.service.acceptSignIn();
+        type(harness, "loginName", QStringLiteral("  player  "));
+        type(harness, "loginPassword", QStringLiteral("  secret "));
+        harness.click(harness.item("loginSubmit"));
+        QTRY_COMPARE(harness.service.count("login"), 1);
+        const QJsonObject body = harness.service.last("login").json();
+        QCOMPARE(body.value("username").toString(), QStringLiteral("player"));
+        QCOMPARE(body.value("password").toString(), QStringLiteral("  secret "));
+        QTRY_VERIFY(harness.account->authenticated());
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void anEmptyNameStillCallsTheClientAndTakesTheFocus_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<QString>("focused");
+        QTest::newRow("empty name") << QString() << QStringLiteral("secret") << "loginName";
+        QTest::newRow("blank name") << QStringLiteral("   ") << QString() << "loginName";
+        QTest::newRow("empty password") << QStringLiteral("player") << QString() << "loginPassword";
+    }
+
+    void anEmptyNameStillCallsTheClientAndTakesTheFocus()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, password);
+        QFETCH(QString, focused);
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        type(harness, "loginName", name);
+        type(harness, "loginPassword", password);
+        harness.item("loginSubmit")->forceActiveFocus();
+        harness.click(harness.item("loginSubmit"));
+        // The account client answers empty fields with its message; the page shows it.
+        QCOMPARE(harness.account->message(), QStringLiteral("نام کاربری و رمز عبور را وارد کنید."));
+        QQuickItem *error = harness.item("loginError");
+        QVERIFY(error->isVisible());
+        QCOMPARE(error->property("text").toString(), harness.account->message());
+        QVERIFY(harness.item(focused)->hasActiveFocus());
+        QCOMPARE(harness.service.count("login"), 0);
+    }
+
+    void theRememberedNameIsStoredTrimmedAndShownAtTheNextStart()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QCOMPARE(harness.item("rememberLoginName")->property("checked"), false);
+        harness.click(harness.item("rememberLoginName"));
+        QCOMPARE(harness.item("rememberLoginName")->property("checked"), true);
+        harness.service.acceptSignIn();
+        type(harness, "loginName", QStringLiteral("  player  "));
+        type(harness, "loginPassword", QStringLiteral("secret"));
+        harness.click(harness.item("loginSubmit"));
+        QCOMPARE(storedName(), QStringLiteral("player"));
+        QTRY_VERIFY(harness.account->authenticated());
+
+        harness.account->signOut();
+        QTRY_VERIFY(harness.item("loginName"));
+        QCOMPARE(harness.item("loginName")->property("text").toString(), QStringLiteral("player"));
+
+        QVERIFY(harness.start());
+        QCOMPARE(harness.item("loginName")->property("text").toString(), QStringLiteral("player"));
+        QCOMPARE(harness.item("rememberLoginName")->property("checked"), true);
+        QVERIFY(harness.item("loginName")->hasActiveFocus());
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void anUncheckedBoxStoresNothing()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        type(harness, "loginName", QStringLiteral("player"));
+        type(harness, "loginPassword", QStringLiteral("secret"));
+        harness.click(harness.item("loginSubmit"));
+        QVERIFY(!QSettings().contains(rememberedKey));
+    }
+
+    void uncheckingTheBoxForgetsTheNameAtOnce()
+    {
+        QSettings().setValue(rememberedKey, QStringLiteral("player"));
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QCOMPARE(harness.item("rememberLoginName")->property("checked"), true);
+        harness.click(harness.item("rememberLoginName"));
+        QCOMPARE(harness.item("rememberLoginName")->property("checked"), false);
+        QCOMPARE(storedName(), QString());
+        QCOMPARE(harness.service.count("login"), 0);
+    }
+
+    void whileBusyEnterDoesNothingAndTheFieldsAreReadOnly()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        harness.service.setAnswer(
+            "login",
+            FakeAccountService::Answer::json(FakeAccountService::signInReply()).delayed(2500));
+        type(harness, "loginName", QStringLiteral("player"));
+        type(harness, "loginPassword", QStringLiteral("secret"));
+        harness.item("loginPassword")->forceActiveFocus();
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QVERIFY(harness.account->busy());
+        QTRY_COMPARE(harness.service.count("login"), 1);
+
+        QCOMPARE(harness.item("loginName")->property("readOnly"), true);
+        QCOMPARE(harness.item("loginPassword")->property("readOnly"), true);
+        QCOMPARE(harness.item("loginSubmit")->isEnabled(), false);
+        QCOMPARE(harness.item("loginSubmit")->property("text").toString(),
+                 QStringLiteral("در حال بررسی…"));
+        QCOMPARE(harness.item("webLoginSwitch")->isEnabled(), false);
+        harness.item("loginPassword")->forceActiveFocus();
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QTest::keyClick(harness.window(), Qt::Key_X);
+        QCOMPARE(harness.item("loginPassword")->property("text").toString(),
+                 QStringLiteral("secret"));
+
+        QTRY_VERIFY_WITH_TIMEOUT(harness.account->authenticated(), 10000);
+        QCOMPARE(harness.service.count("login"), 1);
+    }
+
+    void theErrorLineShowsTheClientsMessage()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(!harness.item("loginError")->isVisible());
+        harness.service.setAnswer("login", FakeAccountService::Answer::json({}, 401));
+        type(harness, "loginName", QStringLiteral("player"));
+        type(harness, "loginPassword", QStringLiteral("wrong"));
+        harness.click(harness.item("loginSubmit"));
+        QTRY_VERIFY(!harness.account->message().isEmpty());
+        QTRY_VERIFY(!harness.account->busy());
+        QCOMPARE(harness.item("loginError")->property("text").toString(),
+                 QStringLiteral("نام کاربری یا رمز عبور اشتباه است، یا حساب غیرفعال است."));
+        QVERIFY(harness.item("loginError")->isVisible());
+        QVERIFY(!harness.account->authenticated());
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void aSuccessfulSignInShowsTheMainLayoutOnTheFirstPage()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        harness.window()->setProperty("current", 5);
+        harness.service.acceptSignIn();
+        type(harness, "loginName", QStringLiteral("player"));
+        type(harness, "loginPassword", QStringLiteral("secret"));
+        harness.click(harness.item("loginSubmit"));
+        QTRY_VERIFY(harness.item("mainLayout")->isVisible());
+        QVERIFY(!harness.item("loginName"));
+        QCOMPARE(harness.window()->property("current").toInt(), 0);
+        QCOMPARE(harness.item("page")->property("source").toUrl().fileName(),
+                 QStringLiteral("Dashboard.qml"));
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void theHelpLinksOpenTheirText_data()
+    {
+        QTest::addColumn<QString>("link");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("body");
+        QTest::newRow("forgotten password")
+            << "forgotPasswordLink" << QStringLiteral("فراموشی رمز عبور")
+            << QStringLiteral("برای دریافت رمز تازه، نام کاربریات را به مدیر توورین بده. مدیر "
+                              "میتواند رمز را از بخش کاربران پنل تغییر دهد.");
+        QTest::newRow("support")
+            << "supportLink" << QStringLiteral("پشتیبانی")
+            << QStringLiteral("اگر ورود انجام نمیشود، اتصال به سرویس حساب و زبان صفحهکلید را بررسی "
+                              "کن. برای فعالسازی حساب یا تغییر رمز، با مدیر توورین تماس بگیر.");
+    }
+
+    void theHelpLinksOpenTheirText()
+    {
+        QFETCH(QString, link);
+        QFETCH(QString, title);
+        QFETCH(QString, body);
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        harness.click(harness.item(link));
+        QObject *dialog = harness.find("signInHelp");
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(dialog->property("title").toString(), title);
+        QCOMPARE(harness.find("signInHelpBody")->property("text").toString(), body);
+        QCOMPARE(dialog->property("width").toReal(), 380.0);
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void enterInTheNameFieldMovesToThePassword()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(harness.item("loginName")->hasActiveFocus());
+        QTest::keyClick(harness.window(), Qt::Key_P);
+        QTest::keyClick(harness.window(), Qt::Key_Return);
+        QVERIFY(harness.item("loginPassword")->hasActiveFocus());
+        QCOMPARE(harness.item("loginName")->property("text").toString(), QStringLiteral("p"));
+        QCOMPARE(harness.service.count("login"), 0);
+    }
+
+    void theRevealButtonTogglesThePasswordAndReturnsTheFocus()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QQuickItem *password = harness.item("loginPassword");
+        QQuickItem *reveal = harness.item("passwordVisibility");
+        QCOMPARE(password->property("echoMode").toInt(), 2); // TextInput.Password
+        harness.click(reveal);
+        QCOMPARE(password->property("echoMode").toInt(), 0); // TextInput.Normal
+        QVERIFY(password->hasActiveFocus());
+        harness.click(reveal);
+        QCOMPARE(password->property("echoMode").toInt(), 2);
+    }
+};
+
+QTEST_MAIN(SignInPageTest)
+#include "SignInPageTest.moc"
