@@ -113,7 +113,7 @@ class ComponentsTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { isolateSettingsPerProcess(); }
+    void initTestCase() { TestEnvironment::isolateSettings(); }
 
     void anEmptyChartDrawsTheGridFromOneHundredDown()
     {

@@ -42,7 +42,7 @@ class MainWindowTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { isolateSettingsPerProcess(); }
+    void initTestCase() { TestEnvironment::isolateSettings(); }
     void init() { TestEnvironment::clearSettings(); }
 
     void startsFramelessAndFixedOnTheSignInPage()

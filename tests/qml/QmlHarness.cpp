@@ -2,11 +2,7 @@
 
 #include "app/Startup.h"
 
-#include "support/TestEnvironment.h"
-
 #include <QQmlContext>
-#include <QSettings>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -24,14 +20,6 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
 }
 
 } // namespace
-
-void isolateSettingsPerProcess()
-{
-    TestEnvironment::isolateSettings();
-    static QTemporaryDir folder;
-    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
-    TestEnvironment::clearSettings();
-}
 
 QObject *findNamed(QObject *root, const QString &objectName)
 {

@@ -62,9 +62,5 @@ private:
     QQuickWindow *m_window = nullptr;
 };
 
-// TestEnvironment::isolateSettings(), then a settings folder of this process's own: the
-// shared test folder is cleared by every other test program that runs at the same time.
-void isolateSettingsPerProcess();
-
 // Finds an object by name below root, following both object and visual children.
 QObject *findNamed(QObject *root, const QString &objectName);

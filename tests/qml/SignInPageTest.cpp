@@ -26,7 +26,7 @@ class SignInPageTest : public QObject
     Q_OBJECT
 
 private slots:
-    void initTestCase() { isolateSettingsPerProcess(); }
+    void initTestCase() { TestEnvironment::isolateSettings(); }
     void init() { TestEnvironment::clearSettings(); }
 
     void submittingSendsThePasswordAsTyped()
