@@ -1,5 +1,7 @@
 #include "platform/LaunchDrive.h"
 
+#include "platform/linux/Utf8.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <linux/magic.h>
@@ -19,30 +21,6 @@ constexpr unsigned long networkFileSystems[] = {
     0xaad7aaea, // PanFS
 };
 
-std::string utf8(const std::wstring &text)
-{
-    std::string bytes;
-    for (const wchar_t wide : text) {
-        const auto c = static_cast<char32_t>(wide);
-        if (c < 0x80) {
-            bytes += static_cast<char>(c);
-        } else if (c < 0x800) {
-            bytes += static_cast<char>(0xc0 | (c >> 6));
-            bytes += static_cast<char>(0x80 | (c & 0x3f));
-        } else if (c < 0x10000) {
-            bytes += static_cast<char>(0xe0 | (c >> 12));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-            bytes += static_cast<char>(0x80 | (c & 0x3f));
-        } else {
-            bytes += static_cast<char>(0xf0 | (c >> 18));
-            bytes += static_cast<char>(0x80 | ((c >> 12) & 0x3f));
-            bytes += static_cast<char>(0x80 | ((c >> 6) & 0x3f));
-            bytes += static_cast<char>(0x80 | (c & 0x3f));
-        }
-    }
-    return bytes;
-}
-
 } // namespace
 
 bool startsAtDriveRoot(const std::wstring &path)
@@ -53,7 +31,8 @@ bool startsAtDriveRoot(const std::wstring &path)
 bool isOnNetworkDrive(const std::wstring &path)
 {
     // A file that does not exist yet lies on the file system of its nearest existing folder.
-    for (std::filesystem::path place = utf8(path); !place.empty(); place = place.parent_path()) {
+    for (std::filesystem::path place = utf8FromWide(path); !place.empty();
+         place = place.parent_path()) {
         struct statfs facts
         {
         };

@@ -169,6 +169,15 @@ bool writeFile(const std::filesystem::path &file, const std::string &content)
     return !error;
 }
 
+// A file that is a link (say into a folder of dotfiles) is written where it points, so that
+// the link stays.
+std::filesystem::path linkTarget(const std::filesystem::path &file)
+{
+    std::error_code error;
+    const std::filesystem::path target = std::filesystem::canonical(file, error);
+    return error ? file : target;
+}
+
 } // namespace
 
 bool registerLinkScheme(const std::filesystem::path &program)
@@ -177,7 +186,7 @@ bool registerLinkScheme(const std::filesystem::path &program)
     if (path.empty() || hasControlCharacter(path))
         return false;
     const auto entry = baseFolder("XDG_DATA_HOME", ".local/share") / "applications" / entryName;
-    const auto defaults = baseFolder("XDG_CONFIG_HOME", ".config") / "mimeapps.list";
+    const auto defaults = linkTarget(baseFolder("XDG_CONFIG_HOME", ".config") / "mimeapps.list");
     return writeFile(entry, desktopEntry(path)) &&
            writeFile(defaults, withDefaultHandler(readLines(defaults)));
 }

@@ -1,5 +1,7 @@
 #include "platform/RunningProcesses.h"
 
+#include "platform/linux/Utf8.h"
+
 #include <algorithm>
 #include <cctype>
 #include <system_error>
@@ -8,35 +10,14 @@ namespace platform {
 
 namespace {
 
-// The asked-for names are ASCII file names; letter case is folded for ASCII letters only.
-std::string foldedUtf8(const std::wstring &text)
-{
-    std::string utf8;
-    for (const wchar_t c : text) {
-        const auto code = static_cast<unsigned long>(c);
-        if (code < 0x80) {
-            utf8 += static_cast<char>(std::tolower(static_cast<int>(code)));
-        } else if (code < 0x800) {
-            utf8 += static_cast<char>(0xC0 | (code >> 6));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-        } else if (code < 0x10000) {
-            utf8 += static_cast<char>(0xE0 | (code >> 12));
-            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-        } else {
-            utf8 += static_cast<char>(0xF0 | (code >> 18));
-            utf8 += static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-            utf8 += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-            utf8 += static_cast<char>(0x80 | (code & 0x3F));
-        }
-    }
-    return utf8;
-}
-
+// Letter case is folded for ASCII letters only, whatever the process locale: the bytes of
+// other characters stay as they are.
 std::string foldedAscii(std::string text)
 {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    for (char &c : text) {
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+    }
     return text;
 }
 
@@ -53,7 +34,7 @@ std::vector<RunningProcess> runningProcessesNamed(const std::vector<std::wstring
 {
     std::vector<std::string> wanted;
     for (const std::wstring &name : names)
-        wanted.push_back(foldedUtf8(name));
+        wanted.push_back(foldedAscii(utf8FromWide(name)));
 
     std::vector<RunningProcess> found;
     std::error_code error;

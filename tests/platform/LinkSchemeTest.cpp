@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -36,6 +37,7 @@ private slots:
     void programWithLineBreakIsRefused();
     void defaultHandlerKeepsTheRestOfTheList_data();
     void defaultHandlerKeepsTheRestOfTheList();
+    void linkedListIsWrittenWhereItPoints();
 
 private:
     QString entryPath() const
@@ -135,6 +137,21 @@ void LinkSchemeTest::defaultHandlerKeepsTheRestOfTheList()
     QCOMPARE(fileText(defaultsPath()), after);
     QVERIFY(platform::registerLinkScheme("/opt/tovrin/tovrin-desktop"));
     QCOMPARE(fileText(defaultsPath()), after);
+}
+
+// A mimeapps.list kept elsewhere and linked into the configuration folder stays a link.
+void LinkSchemeTest::linkedListIsWrittenWhereItPoints()
+{
+    const QString kept = folders->filePath(QStringLiteral("dotfiles/mimeapps.list"));
+    QVERIFY(QDir().mkpath(folders->filePath(QStringLiteral("dotfiles"))));
+    QVERIFY(QDir().mkpath(folders->filePath(QStringLiteral("config"))));
+    QVERIFY(writeText(kept, "[Default Applications]\ntext/html=firefox.desktop\n"));
+    QVERIFY(QFile::link(kept, defaultsPath()));
+
+    QVERIFY(platform::registerLinkScheme("/opt/tovrin/tovrin-desktop"));
+    QVERIFY(QFileInfo(defaultsPath()).isSymLink());
+    QCOMPARE(fileText(kept), QByteArray("[Default Applications]\ntext/html=firefox.desktop\n"
+                                        "x-scheme-handler/tovrin=tovrin-link.desktop\n"));
 }
 
 QTEST_GUILESS_MAIN(LinkSchemeTest)
