@@ -27,7 +27,7 @@ ClientProvider::ClientProvider(QObject *parent)
 
 ClientProvider::~ClientProvider()
 {
-    stopRegionTest(); // quietly: nothing may react to a provider that is going away
+    cancelRegionTest();
     shutDownEngine();
 }
 

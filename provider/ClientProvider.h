@@ -122,7 +122,6 @@ private:
     void probeProfile(const QByteArray &profile, const QString &error);
     void finishProbe(const QVariantMap &result);
     void recommendRoute();
-    void stopRegionTest();
 
     QSettings settings;
     QVariantList games;

@@ -53,12 +53,6 @@ void ClientProvider::testRegion(const QString &region)
 
 void ClientProvider::cancelRegionTest()
 {
-    stopRegionTest();
-    emit changed();
-}
-
-void ClientProvider::stopRegionTest()
-{
     ++probeRequestId;
     probeRoute.clear();
     probeQueue.clear();
@@ -70,6 +64,7 @@ void ClientProvider::stopRegionTest()
         probeProcess->deleteLater();
         probeProcess = nullptr;
     }
+    emit changed();
 }
 
 void ClientProvider::nextProbe()

@@ -538,7 +538,9 @@ void EngineSessionTest::destroyingTheProviderStopsTheEngine()
     f.provider.reset();
     // Waiting out the kill wait as well would take 1800 ms.
     QVERIFY(clock.elapsed() < 1500);
-    QCOMPARE(f.changes->size(), 0);
+    // Only the cancellation of the (idle) region test reports a change: no exit handler ran.
+    QCOMPARE(f.changes->size(), 1);
+    QVERIFY(f.notices().isEmpty());
     QVERIFY(f.engine.inputClosed(1));
     QVERIFY(!StandinEngine::processExists(pid));
 }

@@ -362,6 +362,15 @@ void RegionPingTest::testingAgainRestartsFromTheFirstNode()
 
     QCOMPARE(pings().size(), 2);
     QCOMPARE(profileRequests.last().at(1).toString(), QStringLiteral("n2"));
+
+    // Probe requests count up from 2^63, apart from the connection's ids that start at 0, and
+    // every node and every restart takes a new one.
+    quint64 previous = quint64(1) << 63;
+    for (const QList<QVariant> &request : std::as_const(profileRequests)) {
+        const quint64 id = request.at(0).toULongLong();
+        QVERIFY(id > previous);
+        previous = id;
+    }
 }
 
 QTEST_GUILESS_MAIN(RegionPingTest)
