@@ -39,6 +39,13 @@ int httpStatus(const QNetworkReply *reply)
     return reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
 }
 
+// Only a 200 without a transport error counts: a redirect or another 2xx status carries no
+// usable answer, even with a body that looks like one.
+bool succeeded(const QNetworkReply *reply)
+{
+    return httpStatus(reply) == 200 && reply->error() == QNetworkReply::NoError;
+}
+
 QByteArray readBody(QNetworkReply *reply)
 {
     return reply->isReadable() ? reply->readAll() : QByteArray();
@@ -150,8 +157,7 @@ void AccountSession::finishLogin(QNetworkReply *reply, const QString &name)
     const QByteArray token = object.value(QStringLiteral("token")).toString().toLatin1();
     const QString username = object.value(QStringLiteral("username")).toString();
 
-    if (status == 200 && reply->error() == QNetworkReply::NoError && token.size() == tokenLength &&
-        !username.isEmpty()) {
+    if (succeeded(reply) && token.size() == tokenLength && !username.isEmpty()) {
         if (!m_token.isEmpty())
             signOut();
         m_token = token;
@@ -199,7 +205,7 @@ void AccountSession::finishVerify(QNetworkReply *reply)
     }
     const QJsonObject object = QJsonDocument::fromJson(readBody(reply)).object();
     const QString username = object.value(QStringLiteral("username")).toString();
-    if (status == 200 && reply->error() == QNetworkReply::NoError && !username.isEmpty()) {
+    if (succeeded(reply) && !username.isEmpty()) {
         m_username = username;
         m_displayName = object.value(QStringLiteral("display_name")).toString(username);
         readSubscription(object);
@@ -265,7 +271,7 @@ void AccountSession::finishGameServers(QNetworkReply *reply, quint64 requestId)
     }
     const QJsonValue servers =
         QJsonDocument::fromJson(readBody(reply)).object().value(QStringLiteral("servers"));
-    const bool failed = reply->error() != QNetworkReply::NoError || !servers.isArray();
+    const bool failed = !succeeded(reply) || !servers.isArray();
     emit gameServersReceived(requestId, servers.toArray().toVariantList(),
                              failed ? serversFailed : QString());
 }
@@ -305,7 +311,7 @@ void AccountSession::finishGameProfile(QNetworkReply *reply, quint64 requestId, 
     const QJsonObject object = document.object();
     const QByteArray profile = object.value(QStringLiteral("profile")).toString().toUtf8();
     const bool profileFits = !profile.isEmpty() && profile.size() <= profileLimit;
-    if (reply->error() == QNetworkReply::NoError && document.isObject() && (renew || profileFits)) {
+    if (succeeded(reply) && document.isObject() && (renew || profileFits)) {
         emit gameProfileReceived(requestId, renew, profile, QString());
         return;
     }

@@ -61,7 +61,8 @@ public:
     bool subscriptionKnown() const { return m_subscriptionKnown; }
     bool refreshFailed() const { return m_refreshFailed; }
 
-    // Test seam: shortens the time limits. Takes effect for timers started afterwards.
+    // Test seam: shortens the time limits. The refresh interval changes at once; the other
+    // limits apply to the timers, requests and connections started afterwards.
     void setTimeouts(const Timeouts &timeouts);
 
     Q_INVOKABLE void refreshSubscription();

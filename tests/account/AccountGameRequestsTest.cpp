@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -52,6 +53,14 @@ QJsonObject withMessage(QJsonObject object, const QJsonValue &message)
 {
     object.insert(QStringLiteral("message"), message);
     return object;
+}
+
+// A redirect whose body looks like a good answer; only a 200 may be used.
+Answer redirectWith(const QJsonObject &body)
+{
+    Answer answer = Answer::redirect(QStringLiteral("/elsewhere/"));
+    answer.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
+    return answer;
 }
 
 } // namespace
@@ -113,6 +122,10 @@ void AccountGameRequestsTest::reportsABadServerList_data()
         << Answer::json({{"servers", twoServers}}, 500) << twoServers.toVariantList();
     QTest::newRow("status 403") << Answer::json({{"servers", QJsonArray()}}, 403) << QVariantList();
     QTest::newRow("redirect") << Answer::redirect("/api/desktop/servers/") << QVariantList();
+    QTest::newRow("redirect with a list")
+        << redirectWith({{"servers", twoServers}}) << twoServers.toVariantList();
+    QTest::newRow("status 201 with a list")
+        << Answer::json({{"servers", twoServers}}, 201) << twoServers.toVariantList();
 }
 
 void AccountGameRequestsTest::reportsABadServerList()
@@ -213,6 +226,11 @@ void AccountGameRequestsTest::readsTheProfileReply_data()
     QTest::newRow("status 500 with a profile")
         << false << Answer::json({{"profile", "[Interface]"}}, 500) << QByteArray() << failed;
     QTest::newRow("connection closed") << false << Answer::closed() << QByteArray() << failed;
+    QTest::newRow("redirect with a profile")
+        << false << redirectWith({{"profile", "[Interface]"}}) << QByteArray() << failed;
+    QTest::newRow("renew redirected") << true << redirectWith({}) << QByteArray() << failed;
+    QTest::newRow("status 202 with a profile")
+        << false << Answer::json({{"profile", "[Interface]"}}, 202) << QByteArray() << failed;
 }
 
 void AccountGameRequestsTest::readsTheProfileReply()

@@ -105,6 +105,7 @@ private slots:
     void websiteOpensTheAuthorizePage();
     void registrationWrapsTheAuthorizePage();
     void validCallbackExchangesTheVerifier();
+    void browserSignInReplacesTheSession();
     void callbackRequests_data();
     void callbackRequests();
     void oversizedHeadIsAbortedWithoutAnswer();
@@ -239,6 +240,34 @@ void BrowserLoginTest::validCallbackExchangesTheVerifier()
     QVERIFY(signedIn.wait(5000));
     QCOMPARE(session->username(), QStringLiteral("browser-user"));
     QCOMPARE(service->count("browser"), 1);
+}
+
+void BrowserLoginTest::browserSignInReplacesTheSession()
+{
+    const QByteArray oldToken = FakeAccountService::validToken('o');
+    const QByteArray newToken = FakeAccountService::validToken('n');
+    QVERIFY(signIn(*session, *service, QStringLiteral("first"), oldToken));
+    service->acceptSignIn(QStringLiteral("second"), newToken);
+    quint16 port = 0;
+    QByteArray challenge;
+    QVERIFY(startFromClient(port, challenge));
+
+    QObject watcher;
+    QStringList events;
+    connect(session.get(), &AccountSession::authenticationChanged, &watcher, [&](bool signedIn) {
+        events << QStringLiteral("auth %1 '%2'").arg(signedIn).arg(session->username());
+    });
+    Peer peer;
+    QVERIFY(peer.connectTo(port));
+    QCOMPARE(peer.exchange(callback(port, challenge)), answer(true));
+    QTRY_COMPARE(events, QStringList({"auth 0 ''", "auth 1 'second'"}));
+
+    // The old session is signed out with its own token; the new one goes on with the new token.
+    QVERIFY(waitForRequests(*service, "logout"));
+    QCOMPARE(service->last("logout").header("Authorization"), "Bearer " + oldToken);
+    session->refreshSubscription();
+    QVERIFY(waitForRequests(*service, "me"));
+    QCOMPARE(service->last("me").header("Authorization"), "Bearer " + newToken);
 }
 
 void BrowserLoginTest::callbackRequests_data()
