@@ -212,6 +212,21 @@ private slots:
                                                    "localhost", "7"));
     }
 
+    void hostsThatNameNoNodeDoNotResolve_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("literal with a NUL byte") << QByteArray("127.0.0.1\0x", 11);
+        QTest::newRow("name with a NUL byte") << QByteArray("localhost\0x", 11);
+    }
+
+    void hostsThatNameNoNodeDoNotResolve()
+    {
+        QFETCH(QByteArray, host);
+        const auto deadline = EndpointResolver::Clock::now() + seconds(3);
+        QVERIFY(!EndpointResolver::resolveEndpoints(deadline, host.toStdString(), "51820"));
+    }
+
     void configurationHasKeysAsHexAndPskOnlyWhenGiven_data()
     {
         QTest::addColumn<QVariant>("psk");
