@@ -303,6 +303,27 @@ private slots:
         }
     }
 
+    void objectMustEndWithinTheInputLimit_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("ends on the last byte read") << 4096 << true;
+        QTest::newRow("ends one byte later") << 4097 << false;
+    }
+
+    void objectMustEndWithinTheInputLimit()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, accepted);
+        QByteArray text = input("192.0.2.1:51820");
+        text.chop(1);
+        text += ",\"Pad\":\"\"}";
+        text.insert(text.size() - 2, QByteArray(size - text.size(), 'a'));
+        QCOMPARE(text.size(), size);
+        ScriptedAttempts script({5, 5, 5});
+        QCOMPARE(script.probe({"192.0.2.1:51820"}).run(text.toStdString()).has_value(), accepted);
+    }
+
     void laterKeyWinsWhateverItsCase()
     {
         const wireguard::Key first = wireguard::Crypto::generatePrivateKey();
