@@ -96,11 +96,6 @@ std::error_code UdpBind::bindBoth(std::uint16_t port)
     return error;
 }
 
-bool UdpBind::isOpen() const
-{
-    return v4 || v6;
-}
-
 void UdpBind::receiveOn(Socket &socket)
 {
     socket.socket.async_receive_from(

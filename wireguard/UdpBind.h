@@ -29,7 +29,6 @@ public:
 
     // Binds to the port (0: any free one) and queues the first receives.
     std::error_code open(std::uint16_t port, Receiver receiver);
-    bool isOpen() const;
     std::uint16_t port() const { return boundPort; }
 
     // Delivers packets to the receiver until stop(); the device's worker thread runs this.
