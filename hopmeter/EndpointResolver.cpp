@@ -46,6 +46,11 @@ std::optional<std::vector<std::string>>
 EndpointResolver::resolveEndpoints(Clock::time_point deadline, const std::string &host,
                                    const std::string &port)
 {
+    // The system calls below read the host as a C string: an empty one would stand for this
+    // machine and a NUL byte would cut the name short, so neither names a node.
+    if (host.empty() || host.find('\0') != std::string::npos) {
+        return std::nullopt;
+    }
     std::error_code error;
     const asio::ip::address literal = asio::ip::make_address(host, error);
     const std::optional<Addresses> addresses =

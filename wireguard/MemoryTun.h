@@ -13,7 +13,6 @@ namespace wireguard {
 class MemoryTun
 {
 public:
-    static constexpr std::size_t mtu = 1420;
     static constexpr std::size_t capacity = 256;
 
     bool isUp() const { return true; }

@@ -44,9 +44,9 @@ std::error_code UdpBind::open(std::uint16_t port, Receiver onPacket)
         return error;
     }
     io.restart();
-    for (Socket *socket : {v4.get(), v6.get()}) {
+    for (const auto &socket : {v4, v6}) {
         if (socket) {
-            receiveOn(*socket);
+            receiveOn(socket);
         }
     }
     return {};
@@ -55,8 +55,8 @@ std::error_code UdpBind::open(std::uint16_t port, Receiver onPacket)
 std::error_code UdpBind::bindBoth(std::uint16_t port)
 {
     std::error_code error;
-    auto bindOne = [&](const asio::ip::address &address) -> std::unique_ptr<Socket> {
-        auto socket = std::make_unique<Socket>(io);
+    auto bindOne = [&](const asio::ip::address &address) -> std::shared_ptr<Socket> {
+        auto socket = std::make_shared<Socket>(io);
         const Endpoint local(address, port);
         socket->socket.open(local.protocol(), error);
         if (error) {
@@ -96,22 +96,18 @@ std::error_code UdpBind::bindBoth(std::uint16_t port)
     return error;
 }
 
-bool UdpBind::isOpen() const
+void UdpBind::receiveOn(std::shared_ptr<Socket> socket)
 {
-    return v4 || v6;
-}
-
-void UdpBind::receiveOn(Socket &socket)
-{
-    socket.socket.async_receive_from(
-        asio::buffer(socket.buffer), socket.source,
-        [this, &socket](const std::error_code &error, std::size_t length) {
-            if (error == asio::error::operation_aborted || !socket.socket.is_open()) {
+    Socket &owned = *socket;
+    owned.socket.async_receive_from(
+        asio::buffer(owned.buffer), owned.source,
+        [this, socket = std::move(socket)](const std::error_code &error, std::size_t length) {
+            if (error == asio::error::operation_aborted || !socket->socket.is_open()) {
                 return;
             }
             // Other errors (an ICMP "port unreachable" reported on Windows) do not end the loop.
             if (!error && receiver) {
-                receiver(ByteView(socket.buffer.data(), length), socket.source);
+                receiver(ByteView(socket->buffer.data(), length), socket->source);
             }
             receiveOn(socket);
         });

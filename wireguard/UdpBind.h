@@ -29,7 +29,6 @@ public:
 
     // Binds to the port (0: any free one) and queues the first receives.
     std::error_code open(std::uint16_t port, Receiver receiver);
-    bool isOpen() const;
     std::uint16_t port() const { return boundPort; }
 
     // Delivers packets to the receiver until stop(); the device's worker thread runs this.
@@ -53,12 +52,13 @@ public:
 private:
     struct Socket;
     std::error_code bindBoth(std::uint16_t port);
-    void receiveOn(Socket &socket);
+    // Each receive owns its socket, so one that completed before release() finds it closed.
+    void receiveOn(std::shared_ptr<Socket> socket);
 
     std::optional<asio::ip::address> localAddress;
     asio::io_context io;
-    std::unique_ptr<Socket> v4;
-    std::unique_ptr<Socket> v6;
+    std::shared_ptr<Socket> v4;
+    std::shared_ptr<Socket> v6;
     std::uint16_t boundPort = 0;
     Receiver receiver;
 };

@@ -130,6 +130,9 @@ private slots:
         QTest::newRow("key as a number") << with("Private", 5);
         QTest::newRow("no port") << with("Endpoint", "127.0.0.1");
         QTest::newRow("no endpoint") << with("Endpoint", QJsonValue::Null);
+        QTest::newRow("no host") << with("Endpoint", ":51820");
+        QTest::newRow("NUL byte in the host")
+            << with("Endpoint", QString("127.0.0.1%1x:51820").arg(QChar(0)));
         QTest::newRow("bare IPv6 with port") << with("Endpoint", "::1:51820");
         QTest::newRow("port 0") << with("Endpoint", "127.0.0.1:0");
         QTest::newRow("port 65536") << with("Endpoint", "127.0.0.1:65536");

@@ -212,6 +212,21 @@ private slots:
                                                    "localhost", "7"));
     }
 
+    void hostsThatNameNoNodeDoNotResolve_data()
+    {
+        QTest::addColumn<QByteArray>("host");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("literal with a NUL byte") << QByteArray("127.0.0.1\0x", 11);
+        QTest::newRow("name with a NUL byte") << QByteArray("localhost\0x", 11);
+    }
+
+    void hostsThatNameNoNodeDoNotResolve()
+    {
+        QFETCH(QByteArray, host);
+        const auto deadline = EndpointResolver::Clock::now() + seconds(3);
+        QVERIFY(!EndpointResolver::resolveEndpoints(deadline, host.toStdString(), "51820"));
+    }
+
     void configurationHasKeysAsHexAndPskOnlyWhenGiven_data()
     {
         QTest::addColumn<QVariant>("psk");
@@ -286,6 +301,27 @@ private slots:
         for (int i = 0; i < 3; ++i) {
             QCOMPARE(QString::fromStdString(script.endpointOf(i)), tried[i]);
         }
+    }
+
+    void objectMustEndWithinTheInputLimit_data()
+    {
+        QTest::addColumn<int>("size");
+        QTest::addColumn<bool>("accepted");
+        QTest::newRow("ends on the last byte read") << 4096 << true;
+        QTest::newRow("ends one byte later") << 4097 << false;
+    }
+
+    void objectMustEndWithinTheInputLimit()
+    {
+        QFETCH(int, size);
+        QFETCH(bool, accepted);
+        QByteArray text = input("192.0.2.1:51820");
+        text.chop(1);
+        text += ",\"Pad\":\"\"}";
+        text.insert(text.size() - 2, QByteArray(size - text.size(), 'a'));
+        QCOMPARE(text.size(), size);
+        ScriptedAttempts script({5, 5, 5});
+        QCOMPARE(script.probe({"192.0.2.1:51820"}).run(text.toStdString()).has_value(), accepted);
     }
 
     void laterKeyWinsWhateverItsCase()
