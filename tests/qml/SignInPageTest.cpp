@@ -2,6 +2,7 @@
 #include "QmlHarness.h"
 #include "support/TestEnvironment.h"
 
+#include <QColor>
 #include <QSettings>
 #include <QTest>
 
@@ -142,6 +143,11 @@ private slots:
         QCOMPARE(harness.item("loginSubmit")->property("text").toString(),
                  QStringLiteral("در حال بررسی…"));
         QCOMPARE(harness.item("webLoginSwitch")->isEnabled(), false);
+        // A disabled link keeps its own colour.
+        const auto *linkRow = qvariant_cast<QQuickItem *>(
+            harness.item("webLoginSwitch")->property("contentItem"));
+        QCOMPARE(linkRow->childItems().first()->property("color").value<QColor>(),
+                 QColor("#de80ff"));
         harness.item("loginPassword")->forceActiveFocus();
         QTest::keyClick(harness.window(), Qt::Key_Return);
         QTest::keyClick(harness.window(), Qt::Key_X);
