@@ -159,7 +159,20 @@ Item {
             clip: true
 
             ScrollBar.vertical: ScrollBar {
+                id: formBar
+
+                objectName: "formScrollBar"
                 policy: formScroll.contentHeight > formScroll.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+
+                // The toolkit's bar fades out on a transition of its own, which reduced motion
+                // could not switch off; this one shows only while the form overflows.
+                contentItem: Rectangle {
+                    implicitWidth: 6
+                    implicitHeight: 6
+                    radius: 3
+                    color: formBar.pressed ? Theme.controlHover : Theme.controlEdge
+                    opacity: formBar.policy === ScrollBar.AlwaysOn ? 0.9 : 0
+                }
             }
 
             ColumnLayout {

@@ -465,6 +465,22 @@ private slots:
         QCOMPARE(fixture.log.warnings(), QStringList());
     }
 
+    void theSignInFormScrollBarShowsOnlyWhileTheFormOverflows()
+    {
+        Fixture fixture;
+        QObject *page = fixture.create("import \"qrc:/qml/pages\"\n"
+                                       "SignIn { width: 500; height: 300 }");
+        QVERIFY(page);
+        QObject *bar = findNamed(page, "formScrollBar");
+        QVERIFY(bar);
+        QObject *thumb = qvariant_cast<QObject *>(bar->property("contentItem"));
+        QVERIFY(thumb->property("opacity").toReal() > 0);
+
+        page->setProperty("height", 1400);
+        QCOMPARE(thumb->property("opacity").toReal(), 0.0); // at once, without a fade
+        QCOMPARE(fixture.log.warnings(), QStringList());
+    }
+
     void dialogButtonsAreCaptionedInPersian_data()
     {
         QTest::addColumn<QByteArray>("buttons");
