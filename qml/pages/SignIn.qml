@@ -306,6 +306,7 @@ Item {
                         unit: page.unit
                         fontScale: page.fontScale
                         tint: page.violet
+                        enabled: !page.busy
                         text: "فراموشی رمز عبور"
                         onClicked: page.showHelp(text, "برای دریافت رمز تازه، نام کاربریات را به مدیر توورین بده. مدیر میتواند رمز را از بخش کاربران پنل تغییر دهد.")
                     }
@@ -447,6 +448,7 @@ Item {
                     spacing: 6 * page.unit
 
                     SignInLink {
+                        objectName: "registrationLink"
                         anchors.verticalCenter: parent.verticalCenter
                         unit: page.unit
                         fontScale: page.fontScale
@@ -469,6 +471,7 @@ Item {
                     unit: page.unit
                     fontScale: page.fontScale
                     tint: page.lavender
+                    enabled: !page.busy
                     glyph: "headset"
                     text: "پشتیبانی"
                     onClicked: page.showHelp(text, "اگر ورود انجام نمیشود، اتصال به سرویس حساب و زبان صفحهکلید را بررسی کن. برای فعالسازی حساب یا تغییر رمز، با مدیر توورین تماس بگیر.")

@@ -142,7 +142,9 @@ private slots:
         QCOMPARE(harness.item("loginSubmit")->isEnabled(), false);
         QCOMPARE(harness.item("loginSubmit")->property("text").toString(),
                  QStringLiteral("در حال بررسی…"));
-        QCOMPARE(harness.item("webLoginSwitch")->isEnabled(), false);
+        for (const char *link : {"webLoginSwitch", "registrationLink", "forgotPasswordLink",
+                                 "supportLink"})
+            QVERIFY2(!harness.item(link)->isEnabled(), link);
         // A disabled link keeps its own colour.
         const auto *linkRow = qvariant_cast<QQuickItem *>(
             harness.item("webLoginSwitch")->property("contentItem"));
