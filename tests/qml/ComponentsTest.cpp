@@ -56,6 +56,7 @@ class Fixture
 public:
     Fixture()
     {
+        useControlsStyle();
         QQmlContext *context = engine.rootContext();
         context->setContextProperty(QStringLiteral("provider"), &provider);
         context->setContextProperty(QStringLiteral("accountSession"), &account);
