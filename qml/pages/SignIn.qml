@@ -421,12 +421,14 @@ Item {
                                 source: "../icons/next.svg"
                                 color: "#f7ecff"
                             }
-                            BusyIndicator {
+                            // Only while busy, and not at all while motion is reduced: the
+                            // toolkit's indicator also fades in and out.
+                            Loader {
                                 anchors.centerIn: parent
                                 width: parent.width * 0.8
                                 height: width
-                                visible: running
-                                running: page.busy && !Theme.reduced
+                                active: page.busy && !Theme.reduced
+                                sourceComponent: BusyIndicator {}
                             }
                         }
                     }

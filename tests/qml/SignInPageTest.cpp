@@ -6,6 +6,8 @@
 #include <QSettings>
 #include <QTest>
 
+#include <algorithm>
+
 namespace {
 
 const QString rememberedKey = QStringLiteral("Login/rememberedName");
@@ -142,12 +144,16 @@ private slots:
         QCOMPARE(harness.item("loginSubmit")->isEnabled(), false);
         QCOMPARE(harness.item("loginSubmit")->property("text").toString(),
                  QStringLiteral("در حال بررسی…"));
-        for (const char *link : {"webLoginSwitch", "registrationLink", "forgotPasswordLink",
-                                 "supportLink"})
+        const auto spinners = harness.item("loginSubmit")->findChildren<QQuickItem *>();
+        QVERIFY(std::any_of(spinners.begin(), spinners.end(), [](QQuickItem *item) {
+            return item->inherits("QQuickBusyIndicator") && item->property("running").toBool();
+        }));
+        for (const char *link :
+             {"webLoginSwitch", "registrationLink", "forgotPasswordLink", "supportLink"})
             QVERIFY2(!harness.item(link)->isEnabled(), link);
         // A disabled link keeps its own colour.
-        const auto *linkRow = qvariant_cast<QQuickItem *>(
-            harness.item("webLoginSwitch")->property("contentItem"));
+        const auto *linkRow =
+            qvariant_cast<QQuickItem *>(harness.item("webLoginSwitch")->property("contentItem"));
         QCOMPARE(linkRow->childItems().first()->property("color").value<QColor>(),
                  QColor("#de80ff"));
         harness.item("loginPassword")->forceActiveFocus();
