@@ -47,8 +47,11 @@ Canvas {
         return result;
     }
 
+    // The index of the values under the pointer, or -1 when there are no values.
     function indexAt(pointerX) {
         const n = values.length;
+        if (n === 0)
+            return -1;
         const index = Math.round((pointerX - margin) * (n - 1) / Math.max(1, width - margin - 12));
         return Math.max(0, Math.min(n - 1, index));
     }

@@ -106,7 +106,25 @@ ComboBox {
             currentIndex: control.highlightedIndex
             boundsBehavior: Flickable.StopAtBounds
 
-            ScrollIndicator.vertical: ScrollIndicator {}
+            ScrollIndicator.vertical: ScrollIndicator {
+                // A bar of its own: the toolkit's fade-out cannot be switched off for
+                // reduced motion.
+                contentItem: Rectangle {
+                    readonly property ScrollIndicator indicator: parent as ScrollIndicator
+                    readonly property bool shown: indicator !== null && indicator.active
+
+                    implicitWidth: 2
+                    implicitHeight: 2
+                    color: Theme.controlHover
+                    visible: indicator !== null && indicator.size < 1.0
+                    opacity: shown ? 0.75 : 0
+
+                    Behavior on opacity {
+                        enabled: !Theme.reduced
+                        NumberAnimation { duration: 200 }
+                    }
+                }
+            }
         }
 
         background: Rectangle {

@@ -159,7 +159,20 @@ Item {
             clip: true
 
             ScrollBar.vertical: ScrollBar {
+                id: formBar
+
+                objectName: "formScrollBar"
                 policy: formScroll.contentHeight > formScroll.height ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff
+
+                // The toolkit's bar fades out on a transition of its own, which reduced motion
+                // could not switch off; this one shows only while the form overflows.
+                contentItem: Rectangle {
+                    implicitWidth: 6
+                    implicitHeight: 6
+                    radius: 3
+                    color: formBar.pressed ? Theme.controlHover : Theme.controlEdge
+                    opacity: formBar.policy === ScrollBar.AlwaysOn ? 0.9 : 0
+                }
             }
 
             ColumnLayout {
@@ -293,6 +306,7 @@ Item {
                         unit: page.unit
                         fontScale: page.fontScale
                         tint: page.violet
+                        enabled: !page.busy
                         text: "فراموشی رمز عبور"
                         onClicked: page.showHelp(text, "برای دریافت رمز تازه، نام کاربریات را به مدیر توورین بده. مدیر میتواند رمز را از بخش کاربران پنل تغییر دهد.")
                     }
@@ -407,12 +421,14 @@ Item {
                                 source: "../icons/next.svg"
                                 color: "#f7ecff"
                             }
-                            BusyIndicator {
+                            // Only while busy, and not at all while motion is reduced: the
+                            // toolkit's indicator also fades in and out.
+                            Loader {
                                 anchors.centerIn: parent
                                 width: parent.width * 0.8
                                 height: width
-                                visible: running
-                                running: page.busy && !Theme.reduced
+                                active: page.busy && !Theme.reduced
+                                sourceComponent: BusyIndicator {}
                             }
                         }
                     }
@@ -434,6 +450,7 @@ Item {
                     spacing: 6 * page.unit
 
                     SignInLink {
+                        objectName: "registrationLink"
                         anchors.verticalCenter: parent.verticalCenter
                         unit: page.unit
                         fontScale: page.fontScale
@@ -456,6 +473,7 @@ Item {
                     unit: page.unit
                     fontScale: page.fontScale
                     tint: page.lavender
+                    enabled: !page.busy
                     glyph: "headset"
                     text: "پشتیبانی"
                     onClicked: page.showHelp(text, "اگر ورود انجام نمیشود، اتصال به سرویس حساب و زبان صفحهکلید را بررسی کن. برای فعالسازی حساب یا تغییر رمز، با مدیر توورین تماس بگیر.")

@@ -34,7 +34,7 @@ AbstractButton {
             font.family: link.font.family
             font.bold: true
             font.pixelSize: link.font.pixelSize
-            color: link.enabled ? link.ink : "#8d7a99"
+            color: link.ink
             font.underline: link.lit
         }
         IconImage {

@@ -56,6 +56,7 @@ class Fixture
 public:
     Fixture()
     {
+        useControlsStyle();
         QQmlContext *context = engine.rootContext();
         context->setContextProperty(QStringLiteral("provider"), &provider);
         context->setContextProperty(QStringLiteral("accountSession"), &account);
@@ -130,6 +131,7 @@ private slots:
             QCOMPARE(line.value("y").toReal(), 12 + i * (160 - 28) / 4.0);
         }
         QCOMPARE(call(chart, "points", QVariantList()).toList().size(), 0);
+        QCOMPARE(call(chart, "indexAt", 100).toInt(), -1); // no tooltip to show
     }
 
     void aShownChartPaintsWithoutWarnings()
@@ -428,6 +430,56 @@ private slots:
         QCOMPARE(title.width() * 39, title.height() * 168);
         const QImage brand(QStringLiteral(":/qml/icons/login-brand.png"));
         QVERIFY(brand.width() >= 180 && brand.height() >= 178);
+    }
+
+    void reducedMotionStopsTheOptionListIndicatorFade_data()
+    {
+        QTest::addColumn<bool>("reduced");
+        QTest::newRow("motion") << false;
+        QTest::newRow("reduced") << true;
+    }
+
+    void reducedMotionStopsTheOptionListIndicatorFade()
+    {
+        QFETCH(bool, reduced);
+        Fixture fixture;
+        fixture.useModelProvider();
+        fixture.modelProvider.set("reduced", reduced);
+        QObject *field = fixture.create("SelectField { model: 40 }");
+        QVERIFY(field);
+        QObject *list = qvariant_cast<QObject *>(
+            qvariant_cast<QObject *>(field->property("popup"))->property("contentItem"));
+        QObject *indicator = nullptr;
+        for (QObject *child : list->findChildren<QObject *>()) {
+            if (child->inherits("QQuickScrollIndicator"))
+                indicator = child;
+        }
+        QVERIFY(indicator);
+        QObject *bar = qvariant_cast<QObject *>(indicator->property("contentItem"));
+
+        indicator->setProperty("active", true);
+        QCOMPARE(bar->property("opacity").toReal() == 0.75, reduced);
+        QTRY_COMPARE(bar->property("opacity").toReal(), 0.75);
+        indicator->setProperty("active", false);
+        QCOMPARE(bar->property("opacity").toReal() == 0.0, reduced);
+        QTRY_COMPARE(bar->property("opacity").toReal(), 0.0);
+        QCOMPARE(fixture.log.warnings(), QStringList());
+    }
+
+    void theSignInFormScrollBarShowsOnlyWhileTheFormOverflows()
+    {
+        Fixture fixture;
+        QObject *page = fixture.create("import \"qrc:/qml/pages\"\n"
+                                       "SignIn { width: 500; height: 300 }");
+        QVERIFY(page);
+        QObject *bar = findNamed(page, "formScrollBar");
+        QVERIFY(bar);
+        QObject *thumb = qvariant_cast<QObject *>(bar->property("contentItem"));
+        QVERIFY(thumb->property("opacity").toReal() > 0);
+
+        page->setProperty("height", 1400);
+        QCOMPARE(thumb->property("opacity").toReal(), 0.0); // at once, without a fade
+        QCOMPARE(fixture.log.warnings(), QStringList());
     }
 
     void dialogButtonsAreCaptionedInPersian_data()

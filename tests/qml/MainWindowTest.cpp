@@ -35,6 +35,36 @@ QString toastText(QmlHarness &harness)
     return harness.find("toast")->property("message").toString();
 }
 
+// Every Behavior below root, following both object and visual children.
+void collectBehaviors(QObject *root, QList<QObject *> &found)
+{
+    if (!root || found.contains(root))
+        return;
+    if (root->inherits("QQuickBehavior"))
+        found.append(root);
+    QList<QObject *> next = root->children();
+    if (auto *item = qobject_cast<QQuickItem *>(root)) {
+        for (QQuickItem *child : item->childItems())
+            next.append(child);
+    }
+    if (auto *window = qobject_cast<QQuickWindow *>(root))
+        next.append(window->contentItem());
+    for (QObject *child : next)
+        collectBehaviors(child, found);
+}
+
+// The Behaviors of the window that would animate a change now.
+int enabledBehaviors(QmlHarness &harness, int &all)
+{
+    QList<QObject *> behaviors;
+    collectBehaviors(harness.window(), behaviors);
+    all = behaviors.size();
+    int enabled = 0;
+    for (QObject *behavior : behaviors)
+        enabled += behavior->property("enabled").toBool() ? 1 : 0;
+    return enabled;
+}
+
 } // namespace
 
 class MainWindowTest : public QObject
@@ -198,6 +228,28 @@ private slots:
         QCOMPARE(toastCopy->property("font").value<QFont>().pixelSize(), body);
         QCOMPARE(harness.window()->size(), QSize(930, 569));
         QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void reducedMotionSwitchesEveryBehaviorOff_data()
+    {
+        QTest::addColumn<bool>("signedIn");
+        QTest::newRow("sign-in page") << false;
+        QTest::newRow("main layout") << true;
+    }
+
+    void reducedMotionSwitchesEveryBehaviorOff()
+    {
+        QFETCH(bool, signedIn);
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        if (signedIn)
+            QVERIFY(harness.signIn());
+        int all = 0;
+        const int moving = enabledBehaviors(harness, all);
+        QVERIFY(all > 0);
+        QCOMPARE(moving, all);
+        harness.provider->savePreferences(true, 100);
+        QCOMPARE(enabledBehaviors(harness, all), 0);
     }
 
     void reducedMotionShowsTheToastWithoutAFade_data()

@@ -3,6 +3,7 @@
 #include "app/Startup.h"
 
 #include <QQmlContext>
+#include <QQuickStyle>
 #include <QTest>
 
 namespace {
@@ -41,6 +42,16 @@ QObject *findNamed(QObject *root, const QString &objectName)
     return nullptr;
 }
 
+void useControlsStyle()
+{
+    // The style can be chosen only once, before the first QML file that uses the controls.
+    static const bool chosen = [] {
+        QQuickStyle::setStyle(QStringLiteral("Basic"));
+        return true;
+    }();
+    Q_UNUSED(chosen);
+}
+
 WarningLog::WarningLog()
 {
     collected.clear();
@@ -64,6 +75,7 @@ void WarningLog::clear()
 
 QmlHarness::QmlHarness()
 {
+    useControlsStyle();
     qputenv("TOVRIN_API_ORIGIN", service.origin().toUtf8());
     provider = std::make_unique<ClientProvider>();
     account = std::make_unique<AccountSession>();

@@ -62,5 +62,8 @@ private:
     QQuickWindow *m_window = nullptr;
 };
 
+// Selects the controls style that start-up selects; every test calls it before loading QML.
+void useControlsStyle();
+
 // Finds an object by name below root, following both object and visual children.
 QObject *findNamed(QObject *root, const QString &objectName);

@@ -2,8 +2,11 @@
 #include "QmlHarness.h"
 #include "support/TestEnvironment.h"
 
+#include <QColor>
 #include <QSettings>
 #include <QTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -141,7 +144,18 @@ private slots:
         QCOMPARE(harness.item("loginSubmit")->isEnabled(), false);
         QCOMPARE(harness.item("loginSubmit")->property("text").toString(),
                  QStringLiteral("در حال بررسی…"));
-        QCOMPARE(harness.item("webLoginSwitch")->isEnabled(), false);
+        const auto spinners = harness.item("loginSubmit")->findChildren<QQuickItem *>();
+        QVERIFY(std::any_of(spinners.begin(), spinners.end(), [](QQuickItem *item) {
+            return item->inherits("QQuickBusyIndicator") && item->property("running").toBool();
+        }));
+        for (const char *link :
+             {"webLoginSwitch", "registrationLink", "forgotPasswordLink", "supportLink"})
+            QVERIFY2(!harness.item(link)->isEnabled(), link);
+        // A disabled link keeps its own colour.
+        const auto *linkRow =
+            qvariant_cast<QQuickItem *>(harness.item("webLoginSwitch")->property("contentItem"));
+        QCOMPARE(linkRow->childItems().first()->property("color").value<QColor>(),
+                 QColor("#de80ff"));
         harness.item("loginPassword")->forceActiveFocus();
         QTest::keyClick(harness.window(), Qt::Key_Return);
         QTest::keyClick(harness.window(), Qt::Key_X);
