@@ -66,6 +66,7 @@ Button {
                 visible: control.label !== ""
                 width: Math.min(Math.ceil(captionMetrics.advanceWidth) + 1, control.availableWidth - control.iconSpace)
                 text: control.label
+                textFormat: Text.PlainText
                 font: control.font
                 color: control.foreground
                 elide: Text.ElideRight

@@ -53,6 +53,7 @@ Button {
                 Layout.fillWidth: true
                 Layout.minimumHeight: 19
                 text: tile.entry.name
+                textFormat: Text.PlainText
                 color: Theme.ink
                 font.pixelSize: Theme.captionSize
                 horizontalAlignment: Text.AlignHCenter

@@ -11,5 +11,6 @@ Label {
     font.pixelSize: heading ? Theme.sectionSize : Theme.bodySize
     font.bold: heading
     horizontalAlignment: technical ? Text.AlignLeft : Text.AlignRight
+    textFormat: Text.PlainText
     wrapMode: Text.WordWrap
 }

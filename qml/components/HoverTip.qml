@@ -15,6 +15,7 @@ ToolTip {
 
     contentItem: Text {
         text: tip.text
+        textFormat: Text.PlainText
         font: tip.font
         color: Theme.ink
         horizontalAlignment: Text.AlignHCenter

@@ -15,6 +15,7 @@ ComboBox {
 
     contentItem: Text {
         text: control.displayText
+        textFormat: Text.PlainText
         font: control.font
         color: Theme.ink
         verticalAlignment: Text.AlignVCenter
@@ -80,6 +81,7 @@ ComboBox {
 
         contentItem: Text {
             text: option.text
+            textFormat: Text.PlainText
             font: control.font
             color: control.currentIndex === option.index ? Theme.ink : Theme.bodyInk
             verticalAlignment: Text.AlignVCenter

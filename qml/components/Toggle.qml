@@ -35,6 +35,7 @@ Switch {
 
     contentItem: Text {
         text: control.text
+        textFormat: Text.PlainText
         font: control.font
         color: control.enabled ? Theme.ink : Theme.disabledInk
         verticalAlignment: Text.AlignVCenter

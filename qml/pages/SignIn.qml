@@ -362,6 +362,7 @@ Item {
                     Layout.fillWidth: true
                     visible: text !== ""
                     text: accountSession.message
+                    textFormat: Text.PlainText
                     color: "#ffadbf"
                     font.pixelSize: Math.max(13, 17 * page.fontScale)
                     horizontalAlignment: Text.AlignRight

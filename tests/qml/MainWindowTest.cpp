@@ -4,6 +4,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QFont>
+#include <QJsonObject>
 #include <QPointer>
 #include <QQmlProperty>
 #include <QTest>
@@ -159,6 +160,28 @@ private slots:
         QVERIFY2(toastOpen(harness), "the second notice restarts the full time");
         QTRY_VERIFY_WITH_TIMEOUT(!toastOpen(harness), 2000);
         QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    // Names and messages come from the account service and the tunnel engine: shown as plain
+    // text, their markup loads nothing.
+    void outsideTextIsShownAsPlainText()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        const QString image =
+            QStringLiteral("<img src=\"%1/pixel.png\">").arg(harness.service.origin());
+        QJsonObject reply = FakeAccountService::signInReply();
+        reply["display_name"] = image + "Player";
+        harness.service.setAnswer("login", FakeAccountService::Answer::json(reply));
+        harness.account->signIn(QStringLiteral("player"), QStringLiteral("secret"));
+        QTRY_VERIFY(harness.account->authenticated());
+        emit harness.provider->notice(image + "engine");
+        QVERIFY(toastOpen(harness));
+
+        QTest::qWait(300);
+        for (const FakeAccountService::Request &request : harness.service.requests())
+            QVERIFY2(request.path != "/pixel.png", "markup in outside text was rendered");
+        QCOMPARE(toastText(harness), image + "engine");
     }
 
     void theBellShowsTheFallbackWhenThereIsNoError()
