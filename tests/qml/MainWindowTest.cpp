@@ -43,14 +43,7 @@ void collectBehaviors(QObject *root, QList<QObject *> &found)
         return;
     if (root->inherits("QQuickBehavior"))
         found.append(root);
-    QList<QObject *> next = root->children();
-    if (auto *item = qobject_cast<QQuickItem *>(root)) {
-        for (QQuickItem *child : item->childItems())
-            next.append(child);
-    }
-    if (auto *window = qobject_cast<QQuickWindow *>(root))
-        next.append(window->contentItem());
-    for (QObject *child : next)
+    for (QObject *child : sceneChildren(root))
         collectBehaviors(child, found);
 }
 

@@ -22,20 +22,25 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
 
 } // namespace
 
+QList<QObject *> sceneChildren(QObject *object)
+{
+    QList<QObject *> children = object->children();
+    if (auto *item = qobject_cast<QQuickItem *>(object)) {
+        for (QQuickItem *child : item->childItems())
+            children.append(child);
+    }
+    if (auto *window = qobject_cast<QQuickWindow *>(object))
+        children.append(window->contentItem());
+    return children;
+}
+
 QObject *findNamed(QObject *root, const QString &objectName)
 {
     if (!root)
         return nullptr;
     if (root->objectName() == objectName)
         return root;
-    QList<QObject *> next = root->children();
-    if (auto *item = qobject_cast<QQuickItem *>(root)) {
-        for (QQuickItem *child : item->childItems())
-            next.append(child);
-    }
-    if (auto *window = qobject_cast<QQuickWindow *>(root))
-        next.append(window->contentItem());
-    for (QObject *child : next) {
+    for (QObject *child : sceneChildren(root)) {
         if (QObject *found = findNamed(child, objectName))
             return found;
     }

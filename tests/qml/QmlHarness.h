@@ -65,5 +65,8 @@ private:
 // Selects the controls style that start-up selects; every test calls it before loading QML.
 void useControlsStyle();
 
+// The object children of an object, plus its visual children (and a window's content item).
+QList<QObject *> sceneChildren(QObject *object);
+
 // Finds an object by name below root, following both object and visual children.
 QObject *findNamed(QObject *root, const QString &objectName);
