@@ -2,6 +2,7 @@
 
 #include "account/AccountSession.h"
 #include "app/DesktopLink.h"
+#include "app/PersianFormat.h"
 #include "provider/ClientProvider.h"
 
 #include <QFontDatabase>
@@ -47,6 +48,7 @@ void publish(QQmlContext &context, ClientProvider &provider, AccountSession &acc
     context.setContextProperty(QStringLiteral("accountSession"), &account);
     context.setContextProperty(QStringLiteral("appVersion"),
                                QCoreApplication::applicationVersion());
+    context.setContextProperty(QStringLiteral("persian"), new PersianFormat(&context));
 }
 
 QWindow *mainWindow(const QQmlApplicationEngine &engine)

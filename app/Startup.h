@@ -21,7 +21,8 @@ void loadFonts(const QString &folder);
 // The five connections between the provider and the account client.
 void connectClient(ClientProvider &provider, AccountSession &account);
 
-// The context properties the user interface relies on.
+// The context properties the user interface relies on, "persian" (a PersianFormat owned by
+// the context) among them.
 void publish(QQmlContext &context, ClientProvider &provider, AccountSession &account);
 
 // The first root object of the engine when it is a window, otherwise null.

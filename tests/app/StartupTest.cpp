@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "account/AccountSession.h"
+#include "app/PersianFormat.h"
 #include "provider/ClientProvider.h"
 #include "support/FakeAccountService.h"
 #include "support/TestEnvironment.h"
@@ -25,7 +26,7 @@ class StartupTest : public QObject
 private slots:
     void initTestCase() { TestEnvironment::isolateSettings(); }
 
-    void publishesTheFourContextProperties();
+    void publishesTheContextProperties();
     void providerFollowsEveryAuthenticationChange();
     void missingFontsKeepTheSystemDefault();
     void fontsBesideTheProgramBecomeTheDefault();
@@ -33,7 +34,7 @@ private slots:
     void programStartsWithoutQmlWarningsAndKeepsRunning();
 };
 
-void StartupTest::publishesTheFourContextProperties()
+void StartupTest::publishesTheContextProperties()
 {
     ClientProvider provider;
     AccountSession account;
@@ -45,6 +46,7 @@ void StartupTest::publishesTheFourContextProperties()
     QCOMPARE(context.contextProperty("accountSession").value<QObject *>(), &account);
     QCOMPARE(context.contextProperty("appVersion").toString(), QStringLiteral("0.1.0"));
     QCOMPARE(context.contextProperty("uiFontFamily").toString(), QGuiApplication::font().family());
+    QVERIFY(qobject_cast<PersianFormat *>(context.contextProperty("persian").value<QObject *>()));
 }
 
 void StartupTest::providerFollowsEveryAuthenticationChange()

@@ -1,5 +1,6 @@
 // The shared components with behaviour of their own, each built alone from a line of QML.
 #include "QmlHarness.h"
+#include "app/PersianFormat.h"
 #include "support/TestEnvironment.h"
 
 #include <QGuiApplication>
@@ -63,6 +64,7 @@ public:
         context->setContextProperty(QStringLiteral("uiFontFamily"),
                                     QGuiApplication::font().family());
         context->setContextProperty(QStringLiteral("appVersion"), QStringLiteral("0.1.0"));
+        context->setContextProperty(QStringLiteral("persian"), &persian);
     }
 
     // Components that read the model get it from a ModelProvider instead.
@@ -87,6 +89,7 @@ public:
     ClientProvider provider;
     ModelProvider modelProvider;
     AccountSession account;
+    PersianFormat persian;
     QQmlEngine engine;
     std::unique_ptr<QObject> object;
 };

@@ -1,10 +1,17 @@
 // The account service that tools/screenshots signs in to: a FakeAccountService on loopback
 // that accepts any user name and password and offers a few servers. It prints its origin on
 // the first line of standard output and runs until it is killed.
+//
+// A screenshot scenario changes its answers through standard input, one command a line:
+//   answer <endpoint> <status> <json>   every later request of "/api/desktop/<endpoint>/"
+//                                       gets that status and that JSON text (one line)
+// Each command is acknowledged with "ok" or "bad command" on standard output.
 #include "support/FakeAccountService.h"
 
 #include <QCoreApplication>
 #include <QJsonArray>
+#include <QJsonDocument>
+#include <QSocketNotifier>
 #include <QTextStream>
 
 namespace {
@@ -31,6 +38,20 @@ QJsonObject serverList()
     return QJsonObject{{"servers", servers}};
 }
 
+bool applyCommand(FakeAccountService &service, const QString &line)
+{
+    const QStringList words = line.split(QLatin1Char(' '));
+    if (words.size() < 4 || words.at(0) != QLatin1String("answer"))
+        return false;
+    bool statusValid = false;
+    const int status = words.at(2).toInt(&statusValid);
+    const QByteArray body = line.section(QLatin1Char(' '), 3).toUtf8();
+    if (!statusValid || !QJsonDocument::fromJson(body).isObject())
+        return false;
+    service.setAnswer(words.at(1), FakeAccountService::Answer::raw(body, status));
+    return true;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -44,5 +65,16 @@ int main(int argc, char *argv[])
     service.setAnswer(QStringLiteral("servers"), FakeAccountService::Answer::json(serverList()));
     service.setAnswer(QStringLiteral("logout"), FakeAccountService::Answer::json({}));
     QTextStream(stdout) << service.origin() << Qt::endl;
+
+    QTextStream input(stdin);
+    QSocketNotifier commands(0, QSocketNotifier::Read);
+    QObject::connect(&commands, &QSocketNotifier::activated, &service, [&] {
+        QString line;
+        if (!input.readLineInto(&line)) {
+            commands.setEnabled(false);
+            return;
+        }
+        QTextStream(stdout) << (applyCommand(service, line) ? "ok" : "bad command") << Qt::endl;
+    });
     return QCoreApplication::exec();
 }
