@@ -51,7 +51,7 @@ QString chooseLocalFile(const QString &game)
 
 QString chooseLaunchFile(const QString &game)
 {
-    return QStringLiteral("در بخش بازیها فایل اجرایی «%1» را مشخص کنید.").arg(game);
+    return QStringLiteral("در بخش بازی‌ها فایل اجرایی «%1» را مشخص کنید.").arg(game);
 }
 
 TunnelPolicy::IPv6AddressSource &ipv6AddressSource()

@@ -7,7 +7,7 @@ namespace {
 
 constexpr qsizetype historyLimit = 100;
 
-const QString sessionEnded = QStringLiteral("پایانیافته");
+const QString sessionEnded = QStringLiteral("پایان‌یافته");
 const QString reportSaved = QStringLiteral("گزارش CSV ذخیره شد.");
 const QString reportNotSaved = QStringLiteral("ذخیرهٔ گزارش ممکن نبود.");
 

@@ -5,7 +5,7 @@ namespace {
 constexpr qsizetype testLimit = 30;
 
 const QString noHandshakeYet =
-    QStringLiteral("ابتدا به نود وصل شوید تا زمان دستدهی در دسترس باشد.");
+    QStringLiteral("ابتدا به نود وصل شوید تا زمان دست‌دهی در دسترس باشد.");
 
 } // namespace
 

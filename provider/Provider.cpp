@@ -8,7 +8,7 @@ void Provider::connectSession()
                                 .value(QStringLiteral("appRouting"))
                                 .toBool();
     if (!appRouting) {
-        emit notice(QStringLiteral("مسیریابی برنامهمحور روی این نود در دسترس نیست."));
+        emit notice(QStringLiteral("مسیریابی برنامه‌محور روی این نود در دسترس نیست."));
         return;
     }
     beginConnection(current.value(QStringLiteral("selected")).toStringList(),

@@ -10,7 +10,7 @@ ApplicationWindow {
     id: window
 
     property int current: 0
-    readonly property var titles: ["داشبورد", "بازیها", "سرورها", "مسیرها", "تست پینگ", "گزارش اتصال", "تنظیمات", "حساب و اشتراک"]
+    readonly property var titles: ["داشبورد", "بازی‌ها", "سرورها", "مسیرها", "تست پینگ", "گزارش اتصال", "تنظیمات", "حساب و اشتراک"]
     readonly property var pages: ["Dashboard", "Games", "Servers", "Routes", "Ping", "Reports", "Settings", "Account"]
     readonly property var glyphs: ["home", "game", "server", "route", "speed", "report", "settings", "user"]
     readonly property var vm: provider.model
@@ -147,7 +147,7 @@ ApplicationWindow {
                             id: badge
 
                             anchors.centerIn: parent
-                            text: "تونل برنامهها"
+                            text: "تونل برنامه‌ها"
                             color: Theme.accent
                             font.family: uiFontFamily
                             font.pixelSize: Theme.captionSize
@@ -156,8 +156,8 @@ ApplicationWindow {
                     Action {
                         objectName: "bellButton"
                         glyph: "bell"
-                        hint: "اعلانها"
-                        onClicked: window.showToast(window.vm.error !== "" ? window.vm.error : "اعلان تازهای وجود ندارد.")
+                        hint: "اعلان‌ها"
+                        onClicked: window.showToast(window.vm.error !== "" ? window.vm.error : "اعلان تازه‌ای وجود ندارد.")
                     }
                     Copy {
                         objectName: "pageTitle"

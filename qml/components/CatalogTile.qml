@@ -85,7 +85,7 @@ Button {
             anchors.right: parent.right
             width: 27
             height: 27
-            Accessible.name: "علاقهمندی " + tile.entry.name
+            Accessible.name: "علاقه‌مندی " + tile.entry.name
             Accessible.checkable: true
             Accessible.checked: tile.favorite
             onClicked: tile.favoriteRequested()

@@ -109,7 +109,7 @@ Item {
 
             Text {
                 width: parent.width
-                text: "مسیر بهتر، بازی روانتر"
+                text: "مسیر بهتر، بازی روان‌تر"
                 color: "#fff7ff"
                 font.bold: true
                 font.pixelSize: Math.min(60 * page.fontScale, artPanel.width * 0.075)
@@ -119,7 +119,7 @@ Item {
             }
             Text {
                 width: parent.width
-                text: "اتصال مخصوص بازیهای تو"
+                text: "اتصال مخصوص بازی‌های تو"
                 color: "#d5b5df"
                 font.pixelSize: Math.min(31 * page.fontScale, artPanel.width * 0.04)
                 horizontalAlignment: Text.AlignHCenter
@@ -308,7 +308,7 @@ Item {
                         tint: page.violet
                         enabled: !page.busy
                         text: "فراموشی رمز عبور"
-                        onClicked: page.showHelp(text, "برای دریافت رمز تازه، نام کاربریات را به مدیر توورین بده. مدیر میتواند رمز را از بخش کاربران پنل تغییر دهد.")
+                        onClicked: page.showHelp(text, "برای دریافت رمز تازه، نام کاربری‌ات را به مدیر توورین بده. مدیر می‌تواند رمز را از بخش کاربران پنل تغییر دهد.")
                     }
                     Item {
                         Layout.fillWidth: true
@@ -457,7 +457,7 @@ Item {
                         fontScale: page.fontScale
                         tint: page.violet
                         enabled: !page.busy
-                        text: "ثبتنام در سایت"
+                        text: "ثبت‌نام در سایت"
                         onClicked: accountSession.openRegistration()
                     }
                     Text {
@@ -477,7 +477,7 @@ Item {
                     enabled: !page.busy
                     glyph: "headset"
                     text: "پشتیبانی"
-                    onClicked: page.showHelp(text, "اگر ورود انجام نمیشود، اتصال به سرویس حساب و زبان صفحهکلید را بررسی کن. برای فعالسازی حساب یا تغییر رمز، با مدیر توورین تماس بگیر.")
+                    onClicked: page.showHelp(text, "اگر ورود انجام نمی‌شود، اتصال به سرویس حساب و زبان صفحه‌کلید را بررسی کن. برای فعال‌سازی حساب یا تغییر رمز، با مدیر توورین تماس بگیر.")
                 }
             }
         }

@@ -13,7 +13,7 @@ namespace {
 const QString invalidProgram = QStringLiteral("نام و فایل اجرایی معتبر لازم است.");
 const QString alreadyAdded = QStringLiteral("این فایل قبلاً ثبت شده است.");
 const QString localFileMessage = QStringLiteral("فایل اجرایی محلی «%1» را انتخاب کنید.");
-const QString gamesPageMessage = QStringLiteral("در بخش بازیها فایل اجرایی «%1» را مشخص کنید.");
+const QString gamesPageMessage = QStringLiteral("در بخش بازی‌ها فایل اجرایی «%1» را مشخص کنید.");
 
 struct BuiltIn
 {

@@ -9,7 +9,7 @@
 namespace {
 
 const QString noHandshakeYet =
-    QStringLiteral("ابتدا به نود وصل شوید تا زمان دستدهی در دسترس باشد.");
+    QStringLiteral("ابتدا به نود وصل شوید تا زمان دست‌دهی در دسترس باشد.");
 
 enum class Situation {
     SignedOut,

@@ -186,7 +186,7 @@ void ProviderModelTest::connectSessionWithoutAppRoutingOnlyNotifies()
 
     QCOMPARE(notices.size(), 2);
     QCOMPARE(notices.first().first().toString(),
-             QStringLiteral("مسیریابی برنامهمحور روی این نود در دسترس نیست."));
+             QStringLiteral("مسیریابی برنامه‌محور روی این نود در دسترس نیست."));
     QVERIFY(provider.connections.isEmpty());
     QCOMPARE(changes.size(), 0);
 }

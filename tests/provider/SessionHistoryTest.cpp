@@ -95,7 +95,7 @@ void SessionHistoryTest::recordNamesGamesInCatalogueOrder()
     QCOMPARE(record.value(QStringLiteral("start")).toString(),
              QStringLiteral("2025-03-04T21:15:07"));
     QCOMPARE(record.value(QStringLiteral("seconds")).toLongLong(), 5);
-    QCOMPARE(record.value(QStringLiteral("state")).toString(), QStringLiteral("پایانیافته"));
+    QCOMPARE(record.value(QStringLiteral("state")).toString(), QStringLiteral("پایان‌یافته"));
     QCOMPARE(record.value(QStringLiteral("source")).toString(), QStringLiteral("WireGuard"));
 }
 
@@ -132,7 +132,7 @@ void SessionHistoryTest::exportWritesTheExactBytes()
     f.provider->exportCsv(QUrl::fromLocalFile(target), QString(), 0);
     QCOMPARE(f.notices(), QStringList{reportSaved});
     const QByteArray games = "\"'=SUM(A1), Say \"\"hi\"\"\"";
-    const QByteArray ended = QStringLiteral("پایانیافته").toUtf8();
+    const QByteArray ended = QStringLiteral("پایان‌یافته").toUtf8();
     const QByteArray expected = byteOrderMark + csvHeader + games +
                                 ",\"=n2\",\"2025-03-04T21:25:07\",\"30\",\"35\",\"\",\"\",\"\",\"" +
                                 ended + "\",\"WireGuard\"\r\n" + games +

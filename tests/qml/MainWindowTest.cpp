@@ -13,7 +13,7 @@ namespace {
 
 const QStringList pages{"Dashboard", "Games",   "Servers",  "Routes",
                         "Ping",      "Reports", "Settings", "Account"};
-const QStringList titles{"داشبورد",  "بازیها",      "سرورها",  "مسیرها",
+const QStringList titles{"داشبورد",  "بازی‌ها",      "سرورها",  "مسیرها",
                          "تست پینگ", "گزارش اتصال", "تنظیمات", "حساب و اشتراک"};
 
 int current(QQuickWindow *window)
@@ -185,7 +185,7 @@ private slots:
         QVERIFY(harness.provider->model().value("error").toString().isEmpty());
         harness.click(harness.item("bellButton"));
         QVERIFY(toastOpen(harness));
-        QCOMPARE(toastText(harness), QStringLiteral("اعلان تازهای وجود ندارد."));
+        QCOMPARE(toastText(harness), QStringLiteral("اعلان تازه‌ای وجود ندارد."));
     }
 
     void signInAndSignOutReturnToTheFirstPageAndCloseTheToast()

@@ -208,12 +208,12 @@ private slots:
         QTest::addColumn<QString>("body");
         QTest::newRow("forgotten password")
             << "forgotPasswordLink" << QStringLiteral("فراموشی رمز عبور")
-            << QStringLiteral("برای دریافت رمز تازه، نام کاربریات را به مدیر توورین بده. مدیر "
-                              "میتواند رمز را از بخش کاربران پنل تغییر دهد.");
+            << QStringLiteral("برای دریافت رمز تازه، نام کاربری‌ات را به مدیر توورین بده. مدیر "
+                              "می‌تواند رمز را از بخش کاربران پنل تغییر دهد.");
         QTest::newRow("support")
             << "supportLink" << QStringLiteral("پشتیبانی")
-            << QStringLiteral("اگر ورود انجام نمیشود، اتصال به سرویس حساب و زبان صفحهکلید را بررسی "
-                              "کن. برای فعالسازی حساب یا تغییر رمز، با مدیر توورین تماس بگیر.");
+            << QStringLiteral("اگر ورود انجام نمی‌شود، اتصال به سرویس حساب و زبان صفحه‌کلید را بررسی "
+                              "کن. برای فعال‌سازی حساب یا تغییر رمز، با مدیر توورین تماس بگیر.");
     }
 
     void theHelpLinksOpenTheirText()
