@@ -144,8 +144,11 @@ AbstractButton {
                 border.color: "#493852"
             }
 
+            // The caption keeps clear of the inner ring: a long one at a large text size
+            // shrinks to fit.
             Column {
                 anchors.centerIn: parent
+                width: parent.width - 24
                 spacing: 2
 
                 IconImage {
@@ -159,12 +162,15 @@ AbstractButton {
                 }
                 Text {
                     objectName: "dialCaption"
-                    anchors.horizontalCenter: parent.horizontalCenter
+                    width: parent.width
                     text: dial.text
                     color: Theme.ink
                     font.family: uiFontFamily
                     font.pixelSize: Theme.titleSize
                     font.bold: true
+                    fontSizeMode: Text.HorizontalFit
+                    minimumPixelSize: Theme.captionSize
+                    horizontalAlignment: Text.AlignHCenter
                 }
             }
         }

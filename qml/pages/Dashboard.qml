@@ -223,15 +223,14 @@ Item {
                     title: "برنامه‌ها و بازی‌های انتخاب‌شده"
                     glyph: "game"
                 }
-                GridLayout {
+                Grid {
                     id: gamesGrid
 
                     readonly property int tileWidth: Math.floor((width - 3 * 6) / 4)
 
                     Layout.fillWidth: true
                     columns: 4
-                    columnSpacing: 6
-                    rowSpacing: 6
+                    spacing: 6
                     layoutDirection: Qt.RightToLeft
 
                     Repeater {
@@ -241,7 +240,7 @@ Item {
                             required property var modelData
 
                             objectName: "selectedTile_" + modelData.id
-                            Layout.preferredWidth: gamesGrid.tileWidth
+                            width: gamesGrid.tileWidth
                             entry: modelData
                             selected: true
                             favorite: page.vm.favorites.indexOf(modelData.id) >= 0
@@ -252,7 +251,7 @@ Item {
                     }
                     DashboardAddTile {
                         objectName: "addGameTile"
-                        Layout.preferredWidth: gamesGrid.tileWidth
+                        width: gamesGrid.tileWidth
                         onClicked: page.openGamesRequested()
                     }
                 }

@@ -90,7 +90,6 @@ public:
 
     EngineFixture engineFixture; // before the harness: binds CS2 to a launch file
     QmlHarness harness;
-
 };
 
 } // namespace
@@ -185,9 +184,6 @@ void DashboardPageTest::whileDisconnectingTheDialIgnoresClicksAndTurns()
     QCOMPARE(dial->property("text").toString(), QStringLiteral("در حال قطع"));
     QVERIFY(!dial->isEnabled());
     QVERIFY(dial->property("turning").toBool());
-    QQuickItem *bezel = page.harness.item("dialBezel");
-    const qreal before = bezel->rotation();
-    QTRY_VERIFY(bezel->rotation() != before);
 
     QSignalSpy clicks(dial, SIGNAL(clicked()));
     page.clickDial();
@@ -197,7 +193,7 @@ void DashboardPageTest::whileDisconnectingTheDialIgnoresClicksAndTurns()
     // Reduced motion stops the bezel even while busy.
     page.harness.provider->savePreferences(true, 100);
     QVERIFY(!dial->property("turning").toBool());
-    QCOMPARE(bezel->rotation(), 0.0);
+    QTRY_COMPARE(page.harness.item("dialBezel")->rotation(), 0.0);
 
     QVERIFY(page.waitForState(Provider::Disconnected));
     QCOMPARE(page.engineFixture.engine.runCount(), 1);

@@ -10,8 +10,9 @@ press_dial() { click "$dial_x" "$dial_y"; }
 
 service_answer game-profile 200 '{"profile":"[Interface]\nPrivateKey = ERERERERERERERERERERERERERERERERERERERERERE=\nAddress = 10.8.0.2/32, fd00::2/128\n\n[Peer]\nPublicKey = IiIiIiIiIiIiIiIiIiIiIiIiIiIiIiIiIiIiIiIiIiI=\nEndpoint = node.example:51820\nAllowedIPs = 0.0.0.0/0, ::/0\n"}'
 
+# The toast of the common states closes first.
 destination 0
-settle
+settle 3.5
 shoot 20-dashboard-disconnected
 
 engine_script
