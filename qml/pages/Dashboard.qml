@@ -13,10 +13,7 @@ Item {
     readonly property bool connected: vm.state === 2
     readonly property var stateWords: ["قطع", "در حال اتصال", "متصل · WireGuard", "در حال قطع", "خطا"]
     readonly property string statusText: vm.error !== "" ? vm.error : stateWords[vm.state]
-    // The selected catalogue entries, in catalogue order. Passing them through a string keeps
-    // the tiles in place while other figures of the model change.
-    readonly property string selectionKey: JSON.stringify(vm.games.filter(game => vm.selected.indexOf(game.id) >= 0))
-    readonly property var selectedEntries: JSON.parse(selectionKey)
+    readonly property var selectedEntries: vm.games.filter(game => vm.selected.indexOf(game.id) >= 0)
     readonly property bool lossKnown: vm.gateway.lossPercent !== undefined
 
     signal openGamesRequested()
