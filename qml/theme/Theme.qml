@@ -33,4 +33,11 @@ QtObject {
     readonly property color success: "#8FE4B3"
     readonly property color warning: "#FBBF24"
     readonly property color danger: "#FFAFBC"
+
+    // The connect dial's light while idle or busy, and the status pill of a running tunnel.
+    readonly property color dialLight: "#d7a5ff"
+    readonly property color connectedSurface: "#173229"
+    readonly property color connectedEdge: "#365847"
+    // The resting fill of a catalogue tile.
+    readonly property color tileSurface: "#211827"
 }

@@ -1,0 +1,34 @@
+import QtQuick
+import QtQuick.Controls
+import "../theme"
+
+// The last tile of the dashboard's game grid: opens the catalogue to add more.
+AbstractButton {
+    id: tile
+
+    implicitHeight: Math.max(85, 78 * Theme.textScale)
+    hoverEnabled: true
+    text: "افزودن برنامه یا بازی"
+    Accessible.name: text
+
+    contentItem: Text {
+        text: "+"
+        color: Theme.accent
+        font.family: uiFontFamily
+        font.pixelSize: Theme.displaySize
+        horizontalAlignment: Text.AlignHCenter
+        verticalAlignment: Text.AlignVCenter
+    }
+
+    background: Rectangle {
+        radius: 8
+        color: tile.hovered ? Theme.elevated : Theme.tileSurface
+        border.width: tile.visualFocus ? 2 : 1
+        border.color: tile.visualFocus ? Theme.focusRing : Theme.controlHover
+    }
+
+    HoverTip {
+        visible: tile.hovered
+        text: tile.text
+    }
+}
