@@ -24,6 +24,7 @@ AbstractButton {
     font.bold: true
     font.pixelSize: Math.max(14, 22 * fontScale)
     Accessible.name: text
+    Accessible.onPressAction: link.clicked()
 
     contentItem: Row {
         spacing: 6 * link.unit
