@@ -33,4 +33,8 @@ QtObject {
     readonly property color success: "#8FE4B3"
     readonly property color warning: "#FBBF24"
     readonly property color danger: "#FFAFBC"
+
+    // A row of a list (the Servers page's nodes), and the row of the recommended entry.
+    readonly property color rowFill: "#211827"
+    readonly property color recommendedRowFill: "#2c2037"
 }
