@@ -64,10 +64,11 @@ servers_open 2
 settle 1.5
 shoot 40-servers-testing
 
-# One silent node among live ones: it costs the probe its three attempts.
+# The same test goes on with every node live but one (a page left while its probe runs would
+# cancel the test): the first node, silent for its first attempt, answers the other two; the
+# silent one costs the probe its three attempts.
 servers_nodes silent ams-1-direct
-servers_open 2
-settle 10
+settle 12
 shoot 41-servers-recommended
 
 # Every profile request refused.
