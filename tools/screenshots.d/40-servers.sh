@@ -59,6 +59,7 @@ servers_start_client() {
 }
 
 # Every node of the region is silent: the first one is being measured, the others wait.
+settle 3 # the toast of an earlier state closes
 servers_nodes silent
 servers_open 2
 settle 1.5
@@ -93,6 +94,7 @@ if [ "$(servers_engine_runs)" -gt "$runs" ]; then
   settle
 fi
 servers_nodes off
+settle 2 # a region test that started meanwhile ends before the client is closed
 
 # Valorant bound to a launch file and selected with CS2, for the Routes page; then the
 # settings as they were.
