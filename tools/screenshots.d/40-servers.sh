@@ -69,7 +69,7 @@ shoot 40-servers-testing
 # cancel the test): the first node, silent for its first attempt, answers the other two; the
 # silent one costs the probe its three attempts.
 servers_nodes silent ams-1-direct
-settle 12
+settle 15
 shoot 41-servers-recommended
 
 # Every profile request refused.
