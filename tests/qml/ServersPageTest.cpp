@@ -54,6 +54,7 @@ private slots:
     void eachRowShowsItsNodesResult();
     void theRecommendedNodeIsMarkedAndSelectable();
     void everyNodeWithoutAValidReplyIsReported();
+    void anotherGameStartsTheTestOver();
     void noTestWhileConnectedAndOneAsSoonAsDisconnected();
     void theStatusLineNamesWhatKeepsTheTestFromRunning_data();
     void theStatusLineNamesWhatKeepsTheTestFromRunning();
@@ -218,8 +219,10 @@ void ServersPageTest::theRecommendedNodeIsMarkedAndSelectable()
     QCOMPARE(harness->item("serverResult_slow")->property("color").value<QColor>(), bodyInk);
     QCOMPARE(text("serverLoss_best"), QStringLiteral("پکت‌لاست ۰٪"));
     QCOMPARE(harness->item("serverLoss_best")->property("color").value<QColor>(), bodyInk);
-    QCOMPARE(text("serversStatus"), QStringLiteral("اولویت پیشنهاد با تعداد پاسخ‌های موفق و سپس "
-                                                   "پینگ کمتر است."));
+    QCOMPARE(text("serversStatus"),
+             QStringLiteral(
+                 "اولویت پیشنهاد با تعداد پاسخ‌های موفق و سپس "
+                 "پینگ کمتر است."));
     QCOMPARE(text("serverSelect_slow"), QStringLiteral("انتخاب‌شده"));
     QVERIFY(!harness->item("serverSelect_slow")->isEnabled());
 
@@ -248,6 +251,22 @@ void ServersPageTest::everyNodeWithoutAValidReplyIsReported()
     harness->click(harness->item("serversRetest"));
     QCOMPARE(model()["probeRoute"].toString(), QStringLiteral("none"));
     QTRY_VERIFY(testFinished(3));
+    QCOMPARE(harness->warnings(), QStringList());
+}
+
+void ServersPageTest::anotherGameStartsTheTestOver()
+{
+    openWith({node("n1", "ms20-r3.test")});
+    QTRY_VERIFY(testFinished(1));
+    const int grants = harness->service.count("game-profile");
+
+    // The new selection cancels the finished test; the page starts it again for the new one.
+    harness->provider->toggleGame("valorant");
+    QVERIFY(model()["regionPings"].toMap().isEmpty());
+    QTRY_VERIFY(testFinished(1));
+    QCOMPARE(harness->service.count("game-profile"), grants + 1);
+    QCOMPARE(harness->service.last("game-profile").json().value("games").toArray(),
+             QJsonArray({"cs2", "valorant"}));
     QCOMPARE(harness->warnings(), QStringList());
 }
 
