@@ -40,4 +40,7 @@ QtObject {
     readonly property color connectedEdge: "#365847"
     // The resting fill of a catalogue tile.
     readonly property color tileSurface: "#211827"
+    // A row of a list (the Servers page's nodes), and the row of the recommended entry.
+    readonly property color rowFill: "#211827"
+    readonly property color recommendedRowFill: "#2c2037"
 }
