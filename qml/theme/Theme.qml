@@ -33,4 +33,11 @@ QtObject {
     readonly property color success: "#8FE4B3"
     readonly property color warning: "#FBBF24"
     readonly property color danger: "#FFAFBC"
+
+    // The delay gauge of the Ping page: its arc runs from gaugeLow to gaugeHigh, with minor
+    // and major ticks inside it.
+    readonly property color gaugeLow: "#582d88"
+    readonly property color gaugeHigh: "#d180ff"
+    readonly property color gaugeTick: "#8f54b0"
+    readonly property color gaugeMajorTick: "#e8beff"
 }
