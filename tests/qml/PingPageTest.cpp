@@ -31,7 +31,7 @@ QStringList testLines(QmlHarness &harness)
 {
     QStringList lines;
     for (QQuickItem *line : harness.item(QStringLiteral("pingTests"))->childItems()) {
-        if (line->isVisible())
+        if (line->isVisible() && line->property("text").isValid()) // not the repeater
             lines.append(line->property("text").toString());
     }
     return lines;

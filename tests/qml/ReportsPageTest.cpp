@@ -83,7 +83,7 @@ QStringList sessionLines(QmlHarness &harness)
 {
     QStringList lines;
     for (QQuickItem *line : harness.item(QStringLiteral("reportsSessions"))->childItems()) {
-        if (line->isVisible())
+        if (line->isVisible() && line->property("text").isValid()) // not the repeater
             lines.append(line->property("text").toString());
     }
     return lines;
@@ -115,14 +115,15 @@ void chooseValue(QmlHarness &harness, const char *name, const QVariant &value)
     box->setProperty("currentIndex", index);
 }
 
-// Saves the report through the page's dialog, as if the user had chosen `target`.
+// Saves the report through the page's dialog, as if the user had chosen `target` in it.
 void exportThroughTheDialog(QmlHarness &harness, const QString &target)
 {
-    harness.click(harness.item(QStringLiteral("reportsExport")));
     QObject *dialog = harness.find(QStringLiteral("csvSaveDialog"));
-    QTRY_VERIFY(dialog->property("visible").toBool());
     dialog->setProperty("selectedFile", QUrl::fromLocalFile(target));
+    harness.click(harness.item(QStringLiteral("reportsExport")));
+    QTRY_VERIFY(dialog->property("visible").toBool());
     QMetaObject::invokeMethod(dialog, "accept");
+    QVERIFY(!dialog->property("visible").toBool());
 }
 
 } // namespace
@@ -245,6 +246,11 @@ void ReportsPageTest::filtersFollowThePeriodAndTheGame()
         expectedLines.append(listLine(session(label)));
     QCOMPARE(sessionLines(ui), expectedLines);
     QCOMPARE(ui.item("reportsNoSessions")->isVisible(), shown.isEmpty());
+    // A change to the catalogue that leaves every name and id as it was keeps the choices.
+    client->harness.provider->bindExecutable(
+        QStringLiteral("pubg"), QUrl::fromLocalFile(EngineFixture::makeLaunchFile(
+                                    QString::fromLatin1(QTest::currentDataTag()) + ".exe")));
+    QCOMPARE(sessionLines(ui), expectedLines);
 
     const PersianFormat persian;
     QCOMPARE(cardValue(ui, "reportsAverageRtt"),

@@ -1,0 +1,82 @@
+# The Ping and Reports pages: the live test before any test and with several recorded during a
+# connection, the session history filtered to nothing and filtered to the sessions of CS2 in
+# the last seven days. Sourced by tools/screenshots; ends disconnected on the dashboard.
+
+# The connect dial's centre on the dashboard, and the record button of the Ping page (the
+# gauge panel's middle, below the gauge).
+ping_dial() { click 378 217; }
+ping_record() { click 504 362; }
+# The two drop-downs of the Reports page, at the right end of its top row. A click opens the
+# list; the arrow keys move through it from the current entry and Return chooses.
+reports_period() { click 497 126; }
+reports_game() { click 657 126; }
+choose_entry() {
+  local steps=$1 key=Down
+  if [ "$steps" -lt 0 ]; then key=Up; steps=$((-steps)); fi
+  settle 0.4
+  for ((i = 0; i < steps; i++)); do xdotool key "$key"; done
+  xdotool key Return
+  settle
+}
+
+service_answer game-profile 200 '{"profile":"[Interface]\nPrivateKey = ERERERERERERERERERERERERERERERERERERERERERE=\nAddress = 10.8.0.2/32, fd00::2/128\n\n[Peer]\nPublicKey = IiIiIiIiIiIiIiIiIiIiIiIiIiIiIiIiIiIiIiIiIiI=\nEndpoint = node.example:51820\nAllowedIPs = 0.0.0.0/0, ::/0\n"}'
+
+destination 4
+settle
+shoot 50-ping-no-tests
+
+# Valorant has never been connected, so its filter finds no session.
+destination 5
+settle
+reports_game
+choose_entry 2
+shoot 51-reports-empty
+reports_game
+choose_entry -2
+
+# Three sessions, each with its own round-trip times; the last one records a test at every
+# new report of the engine.
+for rtts in "46 52" "39 41" ; do
+  set -- $rtts
+  engine_script "print {\"connected\":true,\"rtt\":$1,\"lossPercent\":0}" 'after 600' \
+    "print {\"connected\":true,\"rtt\":$2,\"lossPercent\":0}"
+  destination 0
+  settle 0.4
+  ping_dial
+  settle 1.5
+  ping_dial
+  settle 1.2
+done
+
+engine_script 'print {"connected":true,"rtt":38,"lossPercent":0.5}' 'after 700' \
+  'print {"connected":true,"rtt":44,"lossPercent":0.5}' 'after 700' \
+  'print {"connected":true,"rtt":31,"lossPercent":0.5}' 'after 700' \
+  'print {"connected":true,"rtt":57,"lossPercent":0.5}' 'after 700' \
+  'print {"connected":true,"rtt":35,"lossPercent":0.5}'
+destination 0
+settle 0.4
+ping_dial
+settle 0.3
+destination 4
+for _ in 1 2 3 4 5; do
+  settle 0.7
+  ping_record
+done
+settle
+shoot 52-ping-tests
+
+destination 0
+settle 0.4
+ping_dial
+settle 1.2
+
+destination 5
+settle
+reports_period
+choose_entry 1
+reports_game
+choose_entry 1
+shoot 53-reports-filtered
+
+destination 0
+settle
