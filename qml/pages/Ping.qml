@@ -55,7 +55,7 @@ ColumnLayout {
                 ColumnLayout {
                     objectName: "pingTests"
                     Layout.fillWidth: true
-                    spacing: 4
+                    spacing: 6
 
                     Repeater {
                         model: page.tests.slice(0, 8)
@@ -101,6 +101,7 @@ ColumnLayout {
                     objectName: "pingRecord"
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 165
+                    Layout.minimumWidth: implicitWidth
                     primaryAction: true
                     glyph: "speed"
                     text: "ثبت زمان دست‌دهی"

@@ -47,6 +47,7 @@ ColumnLayout {
             id: periodBox
 
             objectName: "reportsPeriod"
+            Layout.preferredWidth: 130
             model: ["همهٔ زمان‌ها", "۷ روز", "۳۰ روز"]
             Accessible.name: displayText
         }

@@ -5,7 +5,9 @@
 # The connect dial's centre on the dashboard, and the record button of the Ping page (the
 # gauge panel's middle, below the gauge).
 ping_dial() { click 378 217; }
-ping_record() { click 504 362; }
+ping_record() { click 504 355; }
+# Scrolls the page to its end, for the panels below the first screen.
+scroll_down() { xdotool mousemove --window "$window" 380 400 click --repeat 12 --delay 30 5; settle; }
 # The two drop-downs of the Reports page, at the right end of its top row. A click opens the
 # list; the arrow keys move through it from the current entry and Return chooses.
 reports_period() { click 497 126; }
@@ -64,6 +66,8 @@ for _ in 1 2 3 4 5; do
 done
 settle
 shoot 52-ping-tests
+scroll_down
+shoot 53-ping-samples
 
 destination 0
 settle 0.4
@@ -76,7 +80,9 @@ reports_period
 choose_entry 1
 reports_game
 choose_entry 1
-shoot 53-reports-filtered
+shoot 54-reports-filtered
+scroll_down
+shoot 55-reports-filtered-sessions
 
 destination 0
 settle
