@@ -6,17 +6,22 @@
 # gauge panel's middle, below the gauge).
 ping_dial() { click 378 217; }
 ping_record() { click 504 355; }
-# Scrolls the page to its end, for the panels below the first screen.
-scroll_down() { xdotool mousemove --window "$window" 380 400 click --repeat 12 --delay 30 5; settle; }
+# Scrolls the page to its end, for the panels below the first screen, and moves the pointer
+# off the page so that no chart shows its tooltip.
+scroll_down() {
+  xdotool mousemove --window "$window" 380 400 click --repeat 12 --delay 30 5
+  xdotool mousemove --window "$window" 843 480
+  settle
+}
 # The two drop-downs of the Reports page, at the right end of its top row. A click opens the
 # list; the arrow keys move through it from the current entry and Return chooses.
 reports_period() { click 497 126; }
 reports_game() { click 657 126; }
 choose_entry() {
-  local steps=$1 key=Down
+  local steps=$1 key=Down step
   if [ "$steps" -lt 0 ]; then key=Up; steps=$((-steps)); fi
   settle 0.4
-  for ((i = 0; i < steps; i++)); do xdotool key "$key"; done
+  for ((step = 0; step < steps; step++)); do xdotool key "$key"; done
   xdotool key Return
   settle
 }
@@ -36,12 +41,12 @@ shoot 51-reports-empty
 reports_game
 choose_entry -2
 
-# Three sessions, each with its own round-trip times; the last one records a test at every
-# new report of the engine.
-for rtts in "46 52" "39 41" ; do
-  set -- $rtts
-  engine_script "print {\"connected\":true,\"rtt\":$1,\"lossPercent\":0}" 'after 600' \
-    "print {\"connected\":true,\"rtt\":$2,\"lossPercent\":0}"
+# Three sessions, each with round-trip times of its own; during the last one a test is
+# recorded at every new report of the engine.
+for rtts in "46 52" "39 41"; do
+  read -r first_rtt last_rtt <<<"$rtts"
+  engine_script "print {\"connected\":true,\"rtt\":$first_rtt,\"lossPercent\":0}" 'after 600' \
+    "print {\"connected\":true,\"rtt\":$last_rtt,\"lossPercent\":0}"
   destination 0
   settle 0.4
   ping_dial
