@@ -1,15 +1,169 @@
 import QtQuick
+import QtQuick.Dialogs
+import QtQuick.Layouts
+import "../theme"
 import "../components"
 
-// Placeholder until the page itself is built.
-Item {
-    implicitHeight: label.implicitHeight
+// The session history: filtered by period and game, with averages, a round-trip chart for
+// the newest session's node, the list of ended sessions and the CSV export.
+ColumnLayout {
+    id: page
 
-    Copy {
-        id: label
+    readonly property var vm: provider.model
+    readonly property int days: [0, 7, 30][periodBox.currentIndex]
+    readonly property string gameFilter: gameBox.currentValue !== undefined ? gameBox.currentValue : ""
+    // The drop-down's entries change only when a name or an id does: a fresh list at every
+    // model change would reset the choice.
+    readonly property string catalogue: JSON.stringify(vm.games.map(game => ({ "name": game.name, "id": game.id })))
+    readonly property var gameOptions: [{ "name": "همهٔ بازی‌ها", "id": "" }, ...JSON.parse(catalogue)]
+    readonly property var sessions: vm.sessions.length > 0 ? provider.filteredSessions(gameFilter, days) : []
+    readonly property var comparable: sessions.filter(session => session.server === sessions[0].server).reverse()
 
-        width: parent.width
-        technical: true
-        text: "Reports"
+    // The mean of the finite numbers under key, with that many decimals, or a dash.
+    function average(key, digits, suffix) {
+        const figures = sessions.map(session => session[key]).filter(value => typeof value === "number" && isFinite(value));
+        if (figures.length === 0)
+            return "—";
+        return persian.fixed(figures.reduce((sum, value) => sum + value, 0) / figures.length, digits) + suffix;
+    }
+
+    spacing: 16
+
+    RowLayout {
+        Layout.fillWidth: true
+        spacing: 10
+
+        Action {
+            objectName: "reportsExport"
+            primaryAction: true
+            glyph: "report"
+            text: "خروجی CSV"
+            onClicked: saveDialog.open()
+        }
+        Item {
+            Layout.fillWidth: true
+        }
+        SelectField {
+            id: periodBox
+
+            objectName: "reportsPeriod"
+            Layout.preferredWidth: 130
+            model: ["همهٔ زمان‌ها", "۷ روز", "۳۰ روز"]
+            Accessible.name: displayText
+        }
+        SelectField {
+            id: gameBox
+
+            objectName: "reportsGame"
+            Layout.preferredWidth: 170
+            model: page.gameOptions
+            textRole: "name"
+            valueRole: "id"
+            Accessible.name: displayText
+        }
+    }
+
+    GridLayout {
+        Layout.fillWidth: true
+        columns: page.width > 740 ? 4 : 2
+        rowSpacing: 16
+        columnSpacing: 16
+
+        Metric {
+            objectName: "reportsAverageRtt"
+            label: "میانگین RTT"
+            value: page.average("rtt", 1, " ms")
+        }
+        Metric {
+            objectName: "reportsAverageJitter"
+            label: "میانگین نوسان"
+            value: page.average("jitter", 1, " ms")
+        }
+        Metric {
+            objectName: "reportsAverageLoss"
+            label: "میانگین افت بسته"
+            value: page.average("loss", 1, "%")
+        }
+        Metric {
+            objectName: "reportsAverageDuration"
+            label: "میانگین مدت نشست"
+            value: page.average("seconds", 0, " s")
+        }
+    }
+
+    Panel {
+        ColumnLayout {
+            width: parent.width
+            spacing: 8
+
+            Copy {
+                objectName: "reportsComparisonTitle"
+                Layout.fillWidth: true
+                heading: true
+                text: "مقایسهٔ RTT تا یک گیت‌وی  " + (page.comparable.length > 0 ? page.comparable[0].server : "—")
+            }
+            Copy {
+                Layout.fillWidth: true
+                font.pixelSize: Theme.captionSize
+                text: "● خاکستری، مستقیم     ● بنفش، مسیر انتخابی"
+            }
+            Chart {
+                objectName: "reportsChart"
+                Layout.fillWidth: true
+                Layout.preferredHeight: implicitHeight
+                values: page.comparable.map(session => session.rtt)
+                directSeries: page.comparable.map(session => session.direct)
+                Accessible.role: Accessible.Chart
+                Accessible.name: "مقایسهٔ RTT تا یک گیت‌وی"
+            }
+        }
+    }
+
+    Panel {
+        ColumnLayout {
+            width: parent.width
+            spacing: 6
+
+            Copy {
+                Layout.fillWidth: true
+                heading: true
+                text: "نشست‌های پایان‌یافته"
+            }
+            Copy {
+                objectName: "reportsNoSessions"
+                Layout.fillWidth: true
+                visible: page.sessions.length === 0
+                text: "نشستی در این بازه و فیلتر پیدا نشد."
+            }
+            ColumnLayout {
+                objectName: "reportsSessions"
+                Layout.fillWidth: true
+                spacing: 4
+
+                Repeater {
+                    model: page.sessions
+
+                    Copy {
+                        required property var modelData
+
+                        Layout.fillWidth: true
+                        font.pixelSize: Theme.captionSize
+                        text: modelData.games + "  ·  " + modelData.server + "  ·  " + modelData.start + "  ·  "
+                              + persian.fixed(modelData.seconds) + " s  ·  " + modelData.state + "  ·  " + modelData.source
+                    }
+                }
+            }
+        }
+    }
+
+    FileDialog {
+        id: saveDialog
+
+        objectName: "csvSaveDialog"
+        title: "ذخیرهٔ گزارش CSV"
+        fileMode: FileDialog.SaveFile
+        defaultSuffix: "csv"
+        nameFilters: ["CSV (*.csv)"]
+        onAccepted: provider.exportCsv(selectedFile, page.gameFilter, page.days)
     }
 }

@@ -43,4 +43,10 @@ QtObject {
     // A row of a list (the Servers page's nodes), and the row of the recommended entry.
     readonly property color rowFill: "#211827"
     readonly property color recommendedRowFill: "#2c2037"
+    // The delay gauge of the Ping page: its arc runs from gaugeLow to gaugeHigh, with minor
+    // and major ticks inside it.
+    readonly property color gaugeLow: "#582d88"
+    readonly property color gaugeHigh: "#d180ff"
+    readonly property color gaugeTick: "#8f54b0"
+    readonly property color gaugeMajorTick: "#e8beff"
 }

@@ -1,0 +1,124 @@
+// The Ping page over the real provider: the latest tests, the gauge and the samples chart
+// follow what the live test records, and a refused record changes nothing.
+#include "LiveClient.h"
+#include "app/PersianFormat.h"
+#include "support/TestEnvironment.h"
+
+#include <QTest>
+
+namespace {
+
+const QString noTests = QStringLiteral("هنوز تستی ثبت نشده است.");
+const QString notConnected = QStringLiteral("ابتدا به نود وصل شوید تا زمان دستدهی در دسترس باشد.");
+
+QString text(QmlHarness &harness, const char *name)
+{
+    return harness.item(QString::fromLatin1(name))->property("text").toString();
+}
+
+QString gaugeReading(QmlHarness &harness)
+{
+    return text(harness, "pingGaugeReading");
+}
+
+QVariantList chartValues(QmlHarness &harness)
+{
+    return harness.item(QStringLiteral("pingChart"))->property("values").toList();
+}
+
+// The lines of the latest-tests list, top to bottom.
+QStringList testLines(QmlHarness &harness)
+{
+    QStringList lines;
+    for (QQuickItem *line : harness.item(QStringLiteral("pingTests"))->childItems()) {
+        if (line->isVisible() && line->property("text").isValid()) // not the repeater
+            lines.append(line->property("text").toString());
+    }
+    return lines;
+}
+
+} // namespace
+
+class PingPageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestEnvironment::isolateSettings(); }
+
+    void withoutTestsTheGaugeShowsADash()
+    {
+        LiveClient client;
+        QVERIFY(client.start());
+        QVERIFY(client.open(4));
+        QVERIFY(client.harness.item("pingNoTests")->isVisible());
+        QCOMPARE(text(client.harness, "pingNoTests"), noTests);
+        QCOMPARE(gaugeReading(client.harness), QStringLiteral("—"));
+        QCOMPARE(text(client.harness, "pingLastServer"), QStringLiteral("آخرین تست  —"));
+        QCOMPARE(text(client.harness, "pingNextTarget"),
+                 QStringLiteral("مقصد تست بعدی، گیت‌وی  n1"));
+        QVERIFY(testLines(client.harness).isEmpty());
+        QVERIFY(chartValues(client.harness).isEmpty());
+        QCOMPARE(client.harness.warnings(), QStringList());
+    }
+
+    void aRecordedTestReachesTheListTheGaugeAndTheChart()
+    {
+        LiveClient client;
+        QVERIFY(client.start());
+        QVERIFY(client.open(4));
+        QVERIFY(client.connect(StandinEngine::printConnected(57, 0)));
+        QTRY_COMPARE(client.model().value("gateway").toMap().value("rtt"), QVariant(57));
+        client.clock = QDateTime(QDate(2025, 3, 4), QTime(21, 15, 7));
+
+        client.harness.click(client.harness.item("pingRecord"));
+        const PersianFormat persian;
+        QCOMPARE(gaugeReading(client.harness), persian.figure(57) + QStringLiteral(" ms"));
+        QCOMPARE(chartValues(client.harness), QVariantList{57});
+        QCOMPARE(testLines(client.harness),
+                 QStringList{QStringLiteral("2025-03-04T21:15:07   ·   n1   ·   ") +
+                             persian.figure(57) + QStringLiteral(" ms")});
+        QVERIFY(!client.harness.item("pingNoTests")->isVisible());
+        QCOMPARE(text(client.harness, "pingLastServer"), QStringLiteral("آخرین تست  n1"));
+        QVERIFY(!client.harness.find("toast")->property("visible").toBool());
+        QCOMPARE(client.harness.warnings(), QStringList());
+    }
+
+    void theListShowsTheNewestEight()
+    {
+        LiveClient client;
+        QVERIFY(client.start());
+        QVERIFY(client.open(4));
+        QVERIFY(client.connect(StandinEngine::printConnected(30, 0)));
+        QTRY_COMPARE(client.model().value("gateway").toMap().value("rtt"), QVariant(30));
+        const QDateTime first(QDate(2025, 3, 4), QTime(10, 0));
+        for (int i = 0; i < 12; ++i) {
+            client.clock = first.addSecs(i);
+            client.harness.click(client.harness.item("pingRecord"));
+        }
+        const QStringList lines = testLines(client.harness);
+        QCOMPARE(lines.size(), 8);
+        QVERIFY(lines.first().startsWith(QStringLiteral("2025-03-04T10:00:11")));
+        QVERIFY(lines.last().startsWith(QStringLiteral("2025-03-04T10:00:04")));
+        QCOMPARE(chartValues(client.harness).size(), 12);
+    }
+
+    void recordingWhileDisconnectedIsRefused()
+    {
+        LiveClient client;
+        QVERIFY(client.start());
+        QVERIFY(client.open(4));
+        client.harness.click(client.harness.item("pingRecord"));
+        QTRY_VERIFY(client.harness.find("toast")->property("visible").toBool());
+        QCOMPARE(client.harness.find("toast")->property("message").toString(), notConnected);
+        QVERIFY(client.model().value("tests").toList().isEmpty());
+        QVERIFY(client.model().value("samples").toList().isEmpty());
+        QCOMPARE(gaugeReading(client.harness), QStringLiteral("—"));
+        QVERIFY(client.harness.item("pingNoTests")->isVisible());
+        QVERIFY(chartValues(client.harness).isEmpty());
+        QCOMPARE(client.harness.warnings(), QStringList());
+    }
+};
+
+QTEST_MAIN(PingPageTest)
+#include "PingPageTest.moc"
