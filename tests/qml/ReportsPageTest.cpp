@@ -59,7 +59,7 @@ QString listLine(const Session &entry)
     const PersianFormat persian;
     const QString name = entry.game == "cs2" ? QStringLiteral("CS2") : QStringLiteral("Dota 2");
     return name + "  ·  " + entry.node + "  ·  " + now.addSecs(-entry.ago).toString(Qt::ISODate) +
-           "  ·  " + persian.fixed(entry.seconds) + " s  ·  " + QStringLiteral("پایانیافته") +
+           "  ·  " + persian.fixed(entry.seconds) + " s  ·  " + QStringLiteral("پایان‌یافته") +
            "  ·  WireGuard";
 }
 
