@@ -33,4 +33,7 @@ QtObject {
     readonly property color success: "#8FE4B3"
     readonly property color warning: "#FBBF24"
     readonly property color danger: "#FFAFBC"
+
+    // The heading strip of the games page, into which its artwork fades.
+    readonly property color headingStrip: "#160e21"
 }
