@@ -1,10 +1,9 @@
 import QtQuick
-import QtQuick.Layouts
 import "../components"
 
 // The library of the games page: the tiles of the entries that match the tab, the search and
 // the filter, four to a row from the right.
-ColumnLayout {
+Column {
     id: library
 
     property var results: []
@@ -19,14 +18,14 @@ ColumnLayout {
 
     Copy {
         objectName: "gamesNoResults"
-        Layout.fillWidth: true
+        width: parent.width
         visible: library.results.length === 0
         text: "موردی مطابق جست‌وجو و فیلتر پیدا نشد."
     }
 
     Grid {
         objectName: "gamesGrid"
-        Layout.fillWidth: true
+        width: parent.width
         columns: 4
         columnSpacing: 5
         rowSpacing: 6

@@ -1,6 +1,7 @@
 // The games page driven through its controls, against the real provider and account client
 // and the fake account service; connections run the stand-in tunnel engine.
 #include "QmlHarness.h"
+#include "app/PersianFormat.h"
 #include "provider/EngineFixture.h"
 #include "support/StandinEngine.h"
 #include "support/TestEnvironment.h"
@@ -8,13 +9,42 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QJsonArray>
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QtQuickTest/quicktest.h>
 
 using Answer = FakeAccountService::Answer;
+
+// A provider that publishes only the model the side panel reads, with the connection state
+// of the test's choosing: states that the real provider reaches only with games selected.
+class StateProvider : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariantMap model READ model NOTIFY changed)
+
+public:
+    QVariantMap model() const
+    {
+        return {{"scale", 100},
+                {"reduced", false},
+                {"state", state},
+                {"fetching", false},
+                {"servers", QVariantList()},
+                {"gateway", QVariantMap()},
+                {"selectedServer", QString()}};
+    }
+
+    int state = 0;
+
+signals:
+    void changed();
+};
 
 namespace {
 
@@ -295,6 +325,72 @@ private slots:
         QCOMPARE(harness.item("gamesHandshake")->property("text").toString(),
                  QStringLiteral("دست‌دهی نود   — میلی‌ثانیه"));
         QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void theConnectButtonIsEnabledWhenItCanActInEveryState_data()
+    {
+        QTest::addColumn<int>("state");
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("caption");
+        const QString connect = QStringLiteral("اتصال");
+        const QString retry = QStringLiteral("تلاش دوباره");
+        QTest::newRow("disconnected, nothing selected") << 0 << false << false << connect;
+        QTest::newRow("disconnected, selected") << 0 << true << true << connect;
+        QTest::newRow("connecting, nothing selected")
+            << 1 << false << true << QStringLiteral("لغو اتصال");
+        QTest::newRow("connected, nothing selected")
+            << 2 << false << true << QStringLiteral("قطع اتصال");
+        QTest::newRow("disconnecting, selected")
+            << 3 << true << false << QStringLiteral("در حال قطع");
+        QTest::newRow("error, nothing selected") << 4 << false << false << retry;
+        QTest::newRow("error, selected") << 4 << true << true << retry;
+    }
+
+    void theConnectButtonIsEnabledWhenItCanActInEveryState()
+    {
+        QFETCH(int, state);
+        QFETCH(bool, selected);
+        QFETCH(bool, enabled);
+        QFETCH(QString, caption);
+        useControlsStyle();
+        WarningLog log;
+        StateProvider provider;
+        provider.state = state;
+        PersianFormat persian;
+        QQmlEngine engine;
+        engine.rootContext()->setContextProperty("provider", &provider);
+        engine.rootContext()->setContextProperty("persian", &persian);
+        engine.rootContext()->setContextProperty("uiFontFamily", QGuiApplication::font().family());
+        QQmlComponent component(&engine);
+        component.setData(QByteArray("import \"qrc:/qml/pages\"\nGamesSidePanel { width: 175 }"),
+                          QUrl("qrc:/test/SidePanel.qml"));
+        std::unique_ptr<QObject> panel(component.create());
+        QVERIFY2(panel, qPrintable(component.errorString()));
+        const QVariantMap cs2{{"id", "cs2"}, {"name", "CS2"}};
+        panel->setProperty("entries", selected ? QVariantList{cs2} : QVariantList());
+        QObject *button = findNamed(panel.get(), "gamesConnect");
+        QCOMPARE(button->property("enabled").toBool(), enabled);
+        QCOMPARE(button->property("text").toString(), caption);
+        QCOMPARE(log.warnings(), QStringList());
+    }
+
+    void theLibraryFillsRowsOfFourFromTheRight()
+    {
+        QmlHarness harness;
+        QVERIFY(openGamesPage(harness));
+        QQuickItem *grid = harness.item("gamesGrid");
+        const qreal tileWidth = std::floor((grid->width() - 15) / 4);
+        const QStringList firstRow{"cs2", "valorant", "pubg", "dota"};
+        for (int column = 0; column < 4; ++column) {
+            QQuickItem *tile = harness.item("gameTile_" + firstRow[column]);
+            QCOMPARE(tile->width(), tileWidth);
+            QCOMPARE(tile->x(), grid->width() - (column + 1) * tileWidth - column * 5);
+            QCOMPARE(tile->y(), 0.0);
+        }
+        QQuickItem *fifth = harness.item("gameTile_fortnite");
+        QCOMPARE(fifth->x(), grid->width() - tileWidth);
+        QCOMPARE(fifth->y(), harness.item("gameTile_cs2")->height() + 6);
     }
 
     void theFiltersNarrowTheLibrary()
