@@ -29,7 +29,7 @@ AppDialog {
     modal: true
     title: applications ? "افزودن برنامه" : "افزودن بازی"
     standardButtons: Dialog.Ok | Dialog.Cancel
-    onAccepted: provider.addGame(file, nameField.text, applications)
+    onAccepted: provider.addGame(dialog.file, nameField.text, dialog.applications)
 
     ColumnLayout {
         anchors.fill: parent

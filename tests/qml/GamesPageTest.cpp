@@ -6,6 +6,7 @@
 #include "support/StandinEngine.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -373,6 +374,29 @@ private slots:
         QCOMPARE(button->property("enabled").toBool(), enabled);
         QCOMPARE(button->property("text").toString(), caption);
         QCOMPARE(log.warnings(), QStringList());
+    }
+
+    void everyControlHasAnAccessibleName()
+    {
+        QmlHarness harness;
+        QVERIFY(openGamesPage(harness));
+        const QList<QPair<QString, QString>> names{
+            {"gamesTabGames", QStringLiteral("بازی‌ها")},
+            {"gamesTabApplications", QStringLiteral("برنامه‌ها")},
+            {"gamesSearch", QStringLiteral("جست‌وجو")},
+            {"gamesFilter", QStringLiteral("فیلتر همه")},
+            {"gamesAdd", QStringLiteral("+ افزودن بازی")},
+            {"launchFile_cs2", QStringLiteral("انتخاب فایل اجرایی CS2")},
+            {"unselect_cs2", QStringLiteral("حذف CS2 از انتخاب")},
+            {"gamesConnect", QStringLiteral("اتصال")},
+            {"gameTile_valorant", QStringLiteral("Valorant")},
+        };
+        for (const auto &[objectName, name] : names) {
+            QAccessibleInterface *control =
+                QAccessible::queryAccessibleInterface(harness.item(objectName));
+            QVERIFY2(control, qPrintable(objectName));
+            QCOMPARE(control->text(QAccessible::Name), name);
+        }
     }
 
     void theLibraryFillsRowsOfFourFromTheRight()
