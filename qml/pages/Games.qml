@@ -1,15 +1,161 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Dialogs
+import QtQuick.Layouts
 import "../components"
 
-// Placeholder until the page itself is built.
+// The games page: the catalogue of games and applications to route through the tunnel, with
+// search, filter, favourites, launch-file bindings, the user's own entries, the route and the
+// connect button.
 Item {
-    implicitHeight: label.implicitHeight
+    id: page
 
-    Copy {
-        id: label
+    property bool applications: false
+    readonly property int filterIndex: filterChoice.currentIndex
+    readonly property string query: searchField.text.trim().toLowerCase()
+    readonly property var vm: provider.model
+    readonly property var results: vm.games.filter(entry => page.matches(entry))
+    readonly property var selectedEntries: vm.games.filter(entry => vm.selected.indexOf(entry.id) >= 0)
+
+    function matches(entry) {
+        if (Boolean(entry.application) !== applications)
+            return false;
+        const words = (String(entry.name ?? "") + " " + String(entry.fa ?? "")).toLowerCase();
+        if (words.indexOf(query) < 0)
+            return false;
+        return filterIndex === 0
+                || (filterIndex === 1 && vm.favorites.indexOf(entry.id) >= 0)
+                || (filterIndex === 2 && entry.installed === true);
+    }
+
+    function chooseLaunchFile(id, selectAfterwards) {
+        launchFilePicker.entryId = id;
+        launchFilePicker.selectAfterwards = selectAfterwards;
+        launchFilePicker.open();
+    }
+
+    // A click on a tile selects or unselects its entry; an entry without a launch file asks
+    // for one first and is selected once the file makes it installed.
+    function tileClicked(entry) {
+        if (vm.selected.indexOf(entry.id) < 0 && entry.installed !== true)
+            chooseLaunchFile(entry.id, true);
+        else
+            provider.toggleGame(entry.id);
+    }
+
+    function bindLaunchFile(id, url, selectAfterwards) {
+        provider.bindExecutable(id, url);
+        if (!selectAfterwards)
+            return;
+        const model = provider.model;
+        const entry = model.games.find(game => game.id === id);
+        if (entry !== undefined && entry.installed === true && model.selected.indexOf(id) < 0)
+            provider.toggleGame(id);
+    }
+
+    implicitHeight: layout.implicitHeight
+
+    ColumnLayout {
+        id: layout
 
         width: parent.width
-        technical: true
-        text: "Games"
+        spacing: 7
+
+        GamesHeading {
+            Layout.fillWidth: true
+            title: page.applications ? "برنامه‌ها" : "بازی‌ها"
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            layoutDirection: Qt.RightToLeft
+            spacing: 4
+
+            Action {
+                objectName: "gamesTabGames"
+                text: "بازی‌ها"
+                accent: !page.applications
+                onClicked: page.applications = false
+            }
+            Action {
+                objectName: "gamesTabApplications"
+                text: "برنامه‌ها"
+                accent: page.applications
+                onClicked: page.applications = true
+            }
+            InputField {
+                id: searchField
+
+                objectName: "gamesSearch"
+                Layout.fillWidth: true
+                Layout.minimumWidth: 80
+                searchField: true
+                placeholderText: "جست‌وجو…"
+                horizontalAlignment: TextInput.AlignRight
+                Accessible.name: "جست‌وجو"
+            }
+            SelectField {
+                id: filterChoice
+
+                objectName: "gamesFilter"
+                Layout.preferredWidth: 128
+                model: ["همه", "علاقه‌مندی‌ها", "نصب‌شده‌ها"]
+                Accessible.name: "فیلتر " + displayText
+            }
+            Action {
+                objectName: "gamesAdd"
+                primaryAction: true
+                text: page.applications ? "+ افزودن برنامه" : "+ افزودن بازی"
+                onClicked: addDialog.start()
+            }
+        }
+
+        RowLayout {
+            Layout.fillWidth: true
+            spacing: 8
+
+            GamesSidePanel {
+                Layout.fillWidth: false
+                Layout.preferredWidth: 175
+                Layout.fillHeight: true
+                entries: page.selectedEntries
+                onLaunchFileRequested: id => page.chooseLaunchFile(id, false)
+            }
+            GamesLibrary {
+                Layout.fillWidth: true
+                // Its width comes from the row alone: the tiles' width follows it.
+                Layout.preferredWidth: 0
+                Layout.fillHeight: false
+                Layout.alignment: Qt.AlignTop
+                results: page.results
+                selected: page.vm.selected
+                favorites: page.vm.favorites
+                onTileClicked: entry => page.tileClicked(entry)
+            }
+        }
+    }
+
+    FileDialog {
+        id: launchFilePicker
+
+        property string entryId
+        property bool selectAfterwards: false
+
+        objectName: "launchFileDialog"
+        // A page is created before it joins the window, so the dialog cannot find the
+        // window by itself and would never show.
+        parentWindow: page.Window.window
+        title: "انتخاب فایل اجرایی"
+        fileMode: FileDialog.OpenFile
+        nameFilters: ["Executable (*.exe)"]
+        onAccepted: page.bindLaunchFile(launchFilePicker.entryId, launchFilePicker.selectedFile,
+                                         launchFilePicker.selectAfterwards)
+    }
+
+    GamesAddDialog {
+        id: addDialog
+
+        host: page.Window.window
+        applications: page.applications
     }
 }

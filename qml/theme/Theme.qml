@@ -49,4 +49,6 @@ QtObject {
     readonly property color gaugeHigh: "#d180ff"
     readonly property color gaugeTick: "#8f54b0"
     readonly property color gaugeMajorTick: "#e8beff"
+    // The heading strip of the games page, into which its artwork fades.
+    readonly property color headingStrip: "#160e21"
 }

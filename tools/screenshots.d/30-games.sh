@@ -1,0 +1,27 @@
+# The games page (sourced by tools/screenshots): the games and the applications tab, a search
+# that finds nothing and the add dialog. Places follow the page's fixed layout: the tool row
+# below the heading strip holds, from the right, the two tabs, the search field and, at the
+# left, the add button.
+destination 1
+# The toast of the common states closes first.
+settle 3.5
+shoot 30-games
+
+click 623 183
+settle
+shoot 31-games-applications
+
+click 703 183
+click 430 183
+xdotool type --delay 20 zzz
+settle
+shoot 32-games-no-results
+
+click 82 183
+settle
+shoot 33-games-add-dialog
+
+xdotool key Escape
+settle 0.4
+destination 0
+settle
