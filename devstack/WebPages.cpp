@@ -95,10 +95,10 @@ WebPages::Response WebPages::signup(const QHttpServerRequest &request)
 {
     // Only an authorize page of this site is offered as the next step, never another site.
     const QString next = request.query().queryItemValue(QStringLiteral("next"), QUrl::FullyDecoded);
-    QString body =
-        QStringLiteral("<p>سرویس توسعه حساب‌های ثابت دارد و ثبت‌نام در آن "
-                       "انجام "
-                       "نمی‌شود. با حساب نمایشی وارد شوید.</p>");
+    QString body = QStringLiteral(
+        "<p>سرویس توسعه حساب‌های ثابت دارد و ثبت‌نام در آن "
+        "انجام "
+        "نمی‌شود. با حساب نمایشی وارد شوید.</p>");
     if (next.startsWith(QLatin1String("/connect/authorize/?")))
         body += QStringLiteral("<p><a href=\"%1\">ادامهٔ ورود</a></p>").arg(escaped(next));
     return page(QStringLiteral("ثبت‌نام در توورین"), body);

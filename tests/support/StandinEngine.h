@@ -6,9 +6,9 @@
 #include <QTemporaryDir>
 
 // Drives the stand-in tunnel engine (tests/support/standin-tunnel.cpp, built as
-// tovrin-tunnel in the folder standin/ beside the tests) from a test: gives it a script and reads what each of its
-// runs recorded. The stand-in finds both through the environment, which every engine that
-// the provider starts inherits; one instance per test function at a time.
+// tovrin-tunnel in the folder standin/ beside the tests) from a test: gives it a script and reads
+// what each of its runs recorded. The stand-in finds both through the environment, which every
+// engine that the provider starts inherits; one instance per test function at a time.
 class StandinEngine
 {
 public:
