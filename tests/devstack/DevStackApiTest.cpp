@@ -139,8 +139,9 @@ void DevStackApiTest::grantIsAUsableProfileAndRenewalsCountUsage()
     session->fetchGameProfile(1, QStringLiteral("n1-b"), false, {QStringLiteral("local:x")});
     QVERIFY(answers.wait(5000));
     QVERIFY(answers.last().at(2).toByteArray().isEmpty());
-    QCOMPARE(answers.last().at(3).toString(), QStringLiteral("این سرور بازی انتخاب‌شده را "
-                                                             "پشتیبانی نمی‌کند."));
+    QCOMPARE(answers.last().at(3).toString(),
+             QStringLiteral("این سرور بازی انتخاب‌شده را "
+                            "پشتیبانی نمی‌کند."));
 
     // A renewal before any grant is refused.
     session->fetchGameProfile(2, QStringLiteral("n1-b"), true, {QStringLiteral("cs2")});
