@@ -2,6 +2,29 @@
 
 #include <asio/executor_work_guard.hpp>
 
+#if defined(__linux__)
+#include <pthread.h>
+#include <sched.h>
+#endif
+
+namespace {
+
+// A datagram is held by a timer, so each delayed hop costs the relay thread one more wake-up;
+// on a busy machine an ordinary thread can wait milliseconds for a processor after its timer
+// fired. Where the system allows it (root, or a real-time limit), the relay thread takes the
+// lowest real-time priority so it runs as soon as it is woken. It does little work, so it
+// cannot starve the machine; elsewhere it stays an ordinary thread.
+void preferPromptWakeUps()
+{
+#if defined(__linux__)
+    sched_param parameters{};
+    parameters.sched_priority = sched_get_priority_min(SCHED_FIFO);
+    pthread_setschedparam(pthread_self(), SCHED_FIFO, &parameters);
+#endif
+}
+
+} // namespace
+
 NodeNetwork::~NodeNetwork()
 {
     stop();
@@ -20,6 +43,7 @@ std::string NodeNetwork::start(const std::vector<NodeSpec> &specs)
         nodes.push_back(std::move(node));
     }
     worker = std::thread([this] {
+        preferPromptWakeUps();
         auto work = asio::make_work_guard(io);
         io.run();
     });
