@@ -73,6 +73,7 @@ void EngineFixture::start()
 void EngineFixture::build()
 {
     provider = std::make_unique<ClientProvider>();
+    provider->setProgramFolder(StandinEngine::programFolder());
     provider->setTimeouts(shortTimeouts());
     requests = std::make_unique<QSignalSpy>(provider.get(), &ClientProvider::requestProfile);
     noticeSpy = std::make_unique<QSignalSpy>(provider.get(), &Provider::notice);

@@ -1,5 +1,6 @@
 #include "support/StandinEngine.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 
@@ -26,6 +27,11 @@ StandinEngine::~StandinEngine()
 {
     qunsetenv("TOVRIN_STANDIN_DIR");
     qunsetenv("TOVRIN_STANDIN_SCRIPT");
+}
+
+QString StandinEngine::programFolder()
+{
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/standin");
 }
 
 void StandinEngine::setScript(const QStringList &lines)

@@ -6,14 +6,18 @@
 #include <QTemporaryDir>
 
 // Drives the stand-in tunnel engine (tests/support/standin-tunnel.cpp, built as
-// tovrin-tunnel beside the tests) from a test: gives it a script and reads what each of its
-// runs recorded. The stand-in finds both through the environment, which every engine that
-// the provider starts inherits; one instance per test function at a time.
+// tovrin-tunnel in the folder standin/ beside the tests) from a test: gives it a script and reads
+// what each of its runs recorded. The stand-in finds both through the environment, which every
+// engine that the provider starts inherits; one instance per test function at a time.
 class StandinEngine
 {
 public:
     StandinEngine();
     ~StandinEngine();
+
+    // The folder that holds the stand-in under the engine's file name: give it to
+    // ClientProvider::setProgramFolder. (bin/ itself holds the development engine.)
+    static QString programFolder();
 
     // The script every following engine start runs (commands in standin-tunnel.cpp).
     void setScript(const QStringList &lines);

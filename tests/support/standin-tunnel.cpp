@@ -1,6 +1,6 @@
-// Stand-in tunnel engine for tests. It is built beside the test programs under the engine's
-// own file name (tovrin-tunnel), so a provider started from the test folder runs it as its
-// tunnel engine, as a real child process.
+// Stand-in tunnel engine for tests. It is built under the engine's own file name
+// (tovrin-tunnel) in the folder standin/ beside the test programs, so a provider pointed at
+// that folder runs it as its tunnel engine, as a real child process.
 //
 // Environment:
 //   TOVRIN_STANDIN_DIR     folder for the records of each run (required). Every start makes

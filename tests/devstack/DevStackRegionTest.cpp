@@ -1,0 +1,68 @@
+// The region test against the development stack's nodes: the real ClientProvider and
+// AccountSession, the real tovrin-hopmeter beside the test, and a tovrin-devstack child whose
+// nodes sit behind relays with different one-way delays (and one that never answers).
+#include "account/AccountSession.h"
+#include "app/Startup.h"
+#include "provider/ClientProvider.h"
+#include "support/DevStackProcess.h"
+#include "support/TestEnvironment.h"
+
+#include <QTest>
+
+class DevStackRegionTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestEnvironment::isolateSettings(); }
+    void handshakeTimesFollowTheConfiguredDelays();
+};
+
+void DevStackRegionTest::handshakeTimesFollowTheConfiguredDelays()
+{
+    const QMap<QString, int> oneWayMs{{"n10", 10}, {"n25", 25}, {"n2", 2}, {"n0", 0}};
+    DevStackProcess stack;
+    QVERIFY2(stack.start(DevStackProcess::config(
+                 {R"({"id":"n10","name":"n10","delayMs":10})",
+                  R"({"id":"n25","name":"n25","delayMs":25})",
+                  R"({"id":"dead","name":"dead","delayMs":5,"silent":true})",
+                  R"({"id":"n2","name":"n2","delayMs":2})", R"({"id":"n0","name":"n0"})"})),
+             qPrintable(stack.errors()));
+    qputenv("TOVRIN_API_ORIGIN", stack.origin().toUtf8());
+
+    ClientProvider provider;
+    AccountSession account;
+    Startup::connectClient(provider, account);
+    account.signIn("player", "secret");
+    QTRY_VERIFY_WITH_TIMEOUT(provider.model()["servers"].toList().size() == 5, 5000);
+
+    provider.testRegion("r");
+    QVERIFY(!provider.model()["probeRoute"].toString().isEmpty());
+    // The silent node costs the probe its three full attempts.
+    QTRY_VERIFY_WITH_TIMEOUT(provider.model()["probeRoute"].toString().isEmpty(), 40000);
+
+    const QVariantMap pings = provider.model()["regionPings"].toMap();
+    QCOMPARE(pings.keys(), QStringList({"dead", "n0", "n10", "n2", "n25"}));
+    // The node without delay gives what a handshake costs on this machine by itself (crypto
+    // and scheduling, more on a busy machine); each delayed node adds its round trip to it.
+    const int baseline = pings["n0"].toMap()["ms"].toInt();
+    for (auto node = oneWayMs.cbegin(); node != oneWayMs.cend(); ++node) {
+        const QVariantMap result = pings[node.key()].toMap();
+        QCOMPARE(result["replies"].toInt(), 3);
+        const int roundTrip = 2 * node.value();
+        QVERIFY2(result["ms"].toInt() >= roundTrip &&
+                     qAbs(result["ms"].toInt() - baseline - roundTrip) <= 3,
+                 qPrintable(QStringLiteral("%1: %2 ms for a %3 ms round trip (%4 ms without delay)")
+                                .arg(node.key())
+                                .arg(result["ms"].toInt())
+                                .arg(roundTrip)
+                                .arg(baseline)));
+    }
+    QCOMPARE(pings["dead"].toMap(), QVariantMap({{"ms", -1}, {"replies", 0}}));
+    // The nearest live node.
+    QCOMPARE(provider.model()["recommendedRoute"].toString(), QStringLiteral("n0"));
+    qunsetenv("TOVRIN_API_ORIGIN");
+}
+
+QTEST_GUILESS_MAIN(DevStackRegionTest)
+#include "DevStackRegionTest.moc"
