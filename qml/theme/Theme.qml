@@ -33,4 +33,10 @@ QtObject {
     readonly property color success: "#8FE4B3"
     readonly property color warning: "#FBBF24"
     readonly property color danger: "#FFAFBC"
+
+    // A value field with step buttons (the text-size spin box) and a filled meter.
+    readonly property color fieldFill: "#17101f"
+    readonly property color fieldStep: "#33243f"
+    readonly property color fieldStepPressed: "#513260"
+    readonly property color meterTrack: "#2b1f36"
 }
