@@ -13,6 +13,7 @@
 #include <QRawFont>
 #include <QTest>
 #include <QTextLayout>
+#include <QtQuickTest/quicktest.h>
 
 namespace {
 
@@ -318,40 +319,44 @@ private slots:
         QTRY_COMPARE(harness.find("toast")->property("opacity").toReal(), 1.0);
     }
 
-    // Every caption of the sidebar stays whole, current or not, at every text size; the
-    // account destination stays inside the sidebar.
+    // Every caption of the sidebar stays whole, current or not, at every text size, and the
+    // destinations stand one below the other inside the sidebar.
     void sidebarCaptionsAreNeverCutShort()
     {
         QmlHarness harness;
         QVERIFY(harness.start());
         QVERIFY(harness.signIn());
-        QQuickItem *last = harness.item("destination7");
-        const QQuickItem *sidebar = last->parentItem()->parentItem();
+        const QQuickItem *sidebar = harness.item("destination7")->parentItem()->parentItem();
         for (int scale = 85; scale <= 130; scale += 5) {
             harness.provider->savePreferences(false, scale);
             for (int current : {0, 5, 7}) {
                 harness.window()->setProperty("current", current);
+                QVERIFY(QQuickTest::qWaitForPolish(harness.window()));
+                qreal above = 0;
                 for (int index = 0; index < 8; ++index) {
-                    QQuickItem *caption =
-                        captionOf(harness.item("destination" + QString::number(index)));
-                    QVERIFY2(!caption->property("truncated").toBool(),
-                             qPrintable(QStringLiteral("%1 at %2%").arg(titles[index]).arg(scale)));
+                    const QString where = QStringLiteral("%1 at %2%").arg(titles[index]).arg(scale);
+                    QQuickItem *button = harness.item("destination" + QString::number(index));
+                    QVERIFY2(!captionOf(button)->property("truncated").toBool(), qPrintable(where));
+                    const QRectF box = button->mapRectToItem(
+                        sidebar, QRectF(0, 0, button->width(), button->height()));
+                    QVERIFY2(box.top() >= above && box.bottom() <= sidebar->height(),
+                             qPrintable(where));
+                    QVERIFY2(button->height() >= button->implicitHeight(), qPrintable(where));
+                    above = box.bottom();
                 }
-                const QRectF box =
-                    last->mapRectToItem(sidebar, QRectF(0, 0, last->width(), last->height()));
-                QVERIFY(box.bottom() <= sidebar->height());
             }
         }
         QCOMPARE(harness.warnings(), QStringList());
     }
 
     // The tests run with the repository's font configuration, which draws Persian in the
-    // Noto face where it is installed.
+    // Noto interface face where it is installed.
     void persianIsDrawnInThePersianFace()
     {
-        if (!QFontDatabase::families().contains(QStringLiteral("Noto Sans Arabic")))
-            QSKIP("Noto Sans Arabic (fonts-noto-core) is not installed");
-        QCOMPARE(facesDrawing(titles[7]), QStringList{QStringLiteral("Noto Sans Arabic")});
+        const QString face = QStringLiteral("Noto Sans Arabic UI");
+        if (!QFontDatabase::families().contains(face))
+            QSKIP("Noto Sans Arabic UI (fonts-noto-ui-core) is not installed");
+        QCOMPARE(facesDrawing(titles[7]), QStringList{face});
     }
 };
 
