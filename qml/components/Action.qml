@@ -18,6 +18,7 @@ Button {
 
     readonly property bool iconOnly: glyph !== "" && label === ""
     readonly property real iconSpace: glyph !== "" ? (label !== "" ? 25 : 18) : 0
+    readonly property int captionLines: captionMetrics.implicitWidth > availableWidth - iconSpace ? 2 : 1
     readonly property bool filled: enabled && primaryAction && !destructive
     readonly property color foreground: !enabled ? Theme.disabledInk
                                                  : destructive ? Theme.danger
@@ -40,8 +41,8 @@ Button {
     Accessible.name: label
 
     contentItem: Item {
-        implicitWidth: control.iconSpace + Math.ceil(captionMetrics.advanceWidth)
-        implicitHeight: Math.max(control.glyph !== "" ? 18 : 0, control.label !== "" ? captionMetrics.height : 0)
+        implicitWidth: control.iconSpace + Math.ceil(captionMetrics.implicitWidth)
+        implicitHeight: Math.max(control.glyph !== "" ? 18 : 0, control.label !== "" ? captionMetrics.implicitHeight * control.captionLines : 0)
 
         Row {
             readonly property bool edgeAligned: control.quiet && control.label !== ""
@@ -61,14 +62,19 @@ Button {
                 source: control.glyph !== "" ? "../icons/" + control.glyph + ".svg" : ""
                 color: control.foreground
             }
+            // A caption wider than the button (a long one at a large text size) goes on to a
+            // second line rather than losing its end.
             Text {
                 anchors.verticalCenter: parent.verticalCenter
                 visible: control.label !== ""
-                width: Math.min(Math.ceil(captionMetrics.advanceWidth) + 1, control.availableWidth - control.iconSpace)
+                width: Math.min(Math.ceil(captionMetrics.implicitWidth), control.availableWidth - control.iconSpace)
                 text: control.label
                 textFormat: Text.PlainText
                 font: control.font
                 color: control.foreground
+                horizontalAlignment: parent.edgeAligned ? (control.iconOnLeft ? Text.AlignLeft : Text.AlignRight) : Text.AlignHCenter
+                wrapMode: Text.Wrap
+                maximumLineCount: 2
                 elide: Text.ElideRight
             }
         }
@@ -113,11 +119,14 @@ Button {
         }
     }
 
-    TextMetrics {
+    // The caption's width on one line, measured the way the caption itself is laid out.
+    Text {
         id: captionMetrics
 
-        font: control.font
+        visible: false
         text: control.label
+        textFormat: Text.PlainText
+        font: control.font
     }
 
     HoverTip {

@@ -1,15 +1,244 @@
 import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import "../theme"
 import "../components"
 
-// Placeholder until the page itself is built.
-Item {
-    implicitHeight: label.implicitHeight
+// The display preferences, the server picker, the version and a short help. A changed
+// preference is the page's own until it is saved: the theme reads the saved values from the
+// model, so a save applies it everywhere at once.
+ColumnLayout {
+    id: page
 
-    Copy {
-        id: label
+    readonly property var vm: provider.model
+    property bool reduced: false
+    property int textSize: 100
+    readonly property bool dirty: reduced !== vm.reduced || textSize !== vm.scale
 
-        width: parent.width
-        technical: true
-        text: "Settings"
+    spacing: 16
+    Component.onCompleted: {
+        reduced = vm.reduced;
+        textSize = vm.scale;
+    }
+
+    ArtBanner {
+        objectName: "settingsBanner"
+        implicitHeight: 120
+        artwork: "../art/moon.jpg"
+        title: accountSession.displayName
+        subtitle: "تنظیمات حساب و اتصال"
+    }
+
+    GridLayout {
+        Layout.fillWidth: true
+        columns: page.width >= 720 ? 2 : 1
+        columnSpacing: 16
+        rowSpacing: 16
+
+        Panel {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+
+            ColumnLayout {
+                width: parent.width
+                spacing: 4
+
+                PanelTitle {
+                    title: "تنظیمات عمومی"
+                    glyph: "settings"
+                }
+                Toggle {
+                    objectName: "settingsStartWithWindows"
+                    Layout.fillWidth: true
+                    enabled: false
+                    text: "اجرا هنگام ورود به ویندوز"
+                }
+                Toggle {
+                    objectName: "settingsTray"
+                    Layout.fillWidth: true
+                    enabled: false
+                    text: "اجرای پس‌زمینه در Tray"
+                }
+                Toggle {
+                    objectName: "settingsNotifications"
+                    Layout.fillWidth: true
+                    enabled: false
+                    text: "اعلان‌های ویندوز"
+                }
+                Copy {
+                    Layout.fillWidth: true
+                    color: Theme.muted
+                    font.pixelSize: Theme.captionSize
+                    text: "این امکانات به آداپتور ویندوز نیاز دارند. بستن پنجره برنامه را می‌بندد."
+                }
+            }
+        }
+
+        Panel {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+
+            ColumnLayout {
+                width: parent.width
+                spacing: 4
+
+                PanelTitle {
+                    title: "زبان و ظاهر"
+                    glyph: "home"
+                }
+                Copy {
+                    Layout.fillWidth: true
+                    text: "فارسی · تم بنفش تیره"
+                }
+                Toggle {
+                    objectName: "settingsReduced"
+                    Layout.fillWidth: true
+                    text: "کاهش حرکت"
+                    checked: page.reduced
+                    onToggled: page.reduced = checked
+                }
+                Copy {
+                    id: scaleLabel
+
+                    Layout.fillWidth: true
+                    text: "اندازهٔ متن"
+                }
+                SettingsSpinBox {
+                    objectName: "settingsScale"
+                    Layout.alignment: Qt.AlignRight
+                    from: 85
+                    to: 130
+                    stepSize: 5
+                    value: page.textSize
+                    Accessible.name: scaleLabel.text
+                    onValueModified: page.textSize = value
+                }
+            }
+        }
+
+        Panel {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+
+            ColumnLayout {
+                width: parent.width
+                spacing: 4
+
+                PanelTitle {
+                    title: "تنظیمات اتصال"
+                    glyph: "route"
+                }
+                ProfilePicker {
+                    Layout.fillWidth: true
+                }
+                Copy {
+                    Layout.fillWidth: true
+                    color: Theme.muted
+                    font.pixelSize: Theme.captionSize
+                    text: "ترجیح سرور فوراً ذخیره می‌شود."
+                }
+                Toggle {
+                    objectName: "settingsAutoConnect"
+                    Layout.fillWidth: true
+                    enabled: false
+                    text: "اتصال خودکار با اجرای بازی"
+                }
+                Toggle {
+                    objectName: "settingsKillSwitch"
+                    Layout.fillWidth: true
+                    enabled: false
+                    text: "محافظت هنگام قطع تونل"
+                }
+                Copy {
+                    Layout.fillWidth: true
+                    color: Theme.muted
+                    font.pixelSize: Theme.captionSize
+                    text: "این سیاست‌ها به سرویس دارای پشتیبانی مسیریابی مخصوص برنامه‌ها نیاز دارند."
+                }
+            }
+        }
+
+        Panel {
+            Layout.fillHeight: true
+            Layout.preferredWidth: 1
+
+            ColumnLayout {
+                width: parent.width
+                spacing: 8
+
+                PanelTitle {
+                    title: "دربارهٔ برنامه"
+                    glyph: "user"
+                }
+                Copy {
+                    objectName: "settingsVersion"
+                    Layout.fillWidth: true
+                    technical: true
+                    text: "TOVRIN  " + appVersion
+                }
+                Copy {
+                    objectName: "settingsServerList"
+                    Layout.fillWidth: true
+                    text: page.vm.available ? "فهرست سرورهای حساب آماده است." : "فهرست نودها را در بخش سرورها بررسی کنید."
+                }
+                Item {
+                    Layout.fillHeight: true
+                }
+                Action {
+                    objectName: "settingsHelp"
+                    Layout.alignment: Qt.AlignRight
+                    text: "راهنمای محلی"
+                    onClicked: helpDialog.open()
+                }
+            }
+        }
+    }
+
+    Panel {
+        RowLayout {
+            width: parent.width
+            spacing: 10
+
+            Action {
+                objectName: "settingsReset"
+                text: "بازگردانی پیش‌فرض"
+                onClicked: {
+                    page.reduced = false;
+                    page.textSize = 100;
+                }
+            }
+            Action {
+                objectName: "settingsSave"
+                text: "ذخیرهٔ تنظیمات"
+                glyph: "check"
+                primaryAction: true
+                enabled: page.dirty
+                onClicked: provider.savePreferences(page.reduced, page.textSize)
+            }
+            Copy {
+                objectName: "settingsDirty"
+                Layout.fillWidth: true
+                color: page.dirty ? Theme.warning : Theme.success
+                text: page.dirty ? "تغییر ذخیره‌نشده" : "تنظیمات ذخیره شده"
+            }
+        }
+    }
+
+    AppDialog {
+        id: helpDialog
+
+        objectName: "helpDialog"
+        parent: Overlay.overlay
+        anchors.centerIn: parent
+        width: 350
+        modal: true
+        title: "راهنمای توورین"
+        standardButtons: Dialog.Close
+
+        Copy {
+            objectName: "helpBody"
+            width: helpDialog.availableWidth
+            text: "سرور را از فهرست حساب انتخاب کنید. در بازی‌ها، فایل اجرایی خود بازی یا برنامه را مشخص کنید و اتصال را بزنید. بازی را پس از اتصال اجرا کنید."
+        }
     }
 }

@@ -36,7 +36,18 @@ AbstractButton {
             font.bold: true
             font.pixelSize: link.font.pixelSize
             color: link.ink
-            font.underline: link.lit
+
+            // The hover line runs below the descenders: the font's own underline crosses the
+            // lower strokes of Persian letters and reads as a strike-through.
+            Rectangle {
+                visible: link.lit
+                anchors.top: parent.bottom
+                anchors.topMargin: Math.max(1, 2 * link.unit)
+                width: parent.contentWidth
+                height: Math.max(1, 2 * link.unit)
+                radius: height / 2
+                color: link.ink
+            }
         }
         IconImage {
             anchors.verticalCenter: parent.verticalCenter

@@ -51,4 +51,9 @@ QtObject {
     readonly property color gaugeMajorTick: "#e8beff"
     // The heading strip of the games page, into which its artwork fades.
     readonly property color headingStrip: "#160e21"
+    // A value field with step buttons (the text-size spin box) and a filled meter.
+    readonly property color fieldFill: "#17101f"
+    readonly property color fieldStep: "#33243f"
+    readonly property color fieldStepPressed: "#513260"
+    readonly property color meterTrack: "#2b1f36"
 }

@@ -4,10 +4,16 @@
 #include "support/TestEnvironment.h"
 
 #include <QFont>
+#include <QFontDatabase>
+#include <QGlyphRun>
+#include <QGuiApplication>
 #include <QJsonObject>
 #include <QPointer>
 #include <QQmlProperty>
+#include <QRawFont>
 #include <QTest>
+#include <QTextLayout>
+#include <QtQuickTest/quicktest.h>
 
 namespace {
 
@@ -57,6 +63,32 @@ int enabledBehaviors(QmlHarness &harness, int &all)
     for (QObject *behavior : behaviors)
         enabled += behavior->property("enabled").toBool() ? 1 : 0;
     return enabled;
+}
+
+// The caption text of a button (the Text inside its content).
+QQuickItem *captionOf(QQuickItem *button)
+{
+    QList<QQuickItem *> pending{button->property("contentItem").value<QQuickItem *>()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->inherits("QQuickText"))
+            return item;
+        pending.append(item->childItems());
+    }
+    return nullptr;
+}
+
+// The faces that draw this text in the application's font.
+QStringList facesDrawing(const QString &text)
+{
+    QTextLayout layout(text, QGuiApplication::font());
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        faces.append(run.rawFont().familyName());
+    return faces;
 }
 
 } // namespace
@@ -285,6 +317,46 @@ private slots:
         const qreal opacity = harness.find("toast")->property("opacity").toReal();
         QCOMPARE(opacity == 1.0, reduced);
         QTRY_COMPARE(harness.find("toast")->property("opacity").toReal(), 1.0);
+    }
+
+    // Every caption of the sidebar stays whole, current or not, at every text size, and the
+    // destinations stand one below the other inside the sidebar.
+    void sidebarCaptionsAreNeverCutShort()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(harness.signIn());
+        const QQuickItem *sidebar = harness.item("destination7")->parentItem()->parentItem();
+        for (int scale = 85; scale <= 130; scale += 5) {
+            harness.provider->savePreferences(false, scale);
+            for (int current : {0, 5, 7}) {
+                harness.window()->setProperty("current", current);
+                QVERIFY(QQuickTest::qWaitForPolish(harness.window()));
+                qreal above = 0;
+                for (int index = 0; index < 8; ++index) {
+                    const QString where = QStringLiteral("%1 at %2%").arg(titles[index]).arg(scale);
+                    QQuickItem *button = harness.item("destination" + QString::number(index));
+                    QVERIFY2(!captionOf(button)->property("truncated").toBool(), qPrintable(where));
+                    const QRectF box = button->mapRectToItem(
+                        sidebar, QRectF(0, 0, button->width(), button->height()));
+                    QVERIFY2(box.top() >= above && box.bottom() <= sidebar->height(),
+                             qPrintable(where));
+                    QVERIFY2(button->height() >= button->implicitHeight(), qPrintable(where));
+                    above = box.bottom();
+                }
+            }
+        }
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    // The tests run with the repository's font configuration, which draws Persian in the
+    // Noto interface face where it is installed.
+    void persianIsDrawnInThePersianFace()
+    {
+        const QString face = QStringLiteral("Noto Sans Arabic UI");
+        if (!QFontDatabase::families().contains(face))
+            QSKIP("Noto Sans Arabic UI (fonts-noto-ui-core) is not installed");
+        QCOMPARE(facesDrawing(titles[7]), QStringList{face});
     }
 };
 

@@ -78,7 +78,9 @@ QString misspelling(const QString &word)
     for (const QString &comparative : {QStringLiteral("تر"), QStringLiteral("ترین")})
         if (endsWithoutJoiner(word, comparative, 3))
             return QStringLiteral("a comparative joined to its adjective");
-    if (endsWithoutJoiner(word, QStringLiteral("شده"), 2) && word != QStringLiteral("نشده"))
+    // "ذخیره‌نشده": the negative "نشده" after a non-joiner is written well too.
+    if (endsWithoutJoiner(word, QStringLiteral("شده"), 2)
+        && word.section(nonJoiner, -1) != QStringLiteral("نشده"))
         return QStringLiteral("\"شده\" joined to its word");
     const QString verb = word.startsWith(QStringLiteral("نمی")) ? word.mid(1) : word;
     if (verb.startsWith(QStringLiteral("می")) && verb.size() > 3 && verb.at(2) != nonJoiner
@@ -112,6 +114,7 @@ void PersianSpellingTest::rules_data()
     QTest::newRow("plural after a letter that does not join") << "سرورها" << true;
     QTest::newRow("verb joined") << "نمیشود" << false;
     QTest::newRow("verb") << "نمی‌شود" << true;
+    QTest::newRow("negative participle in a compound") << "ذخیره‌نشده" << true;
     QTest::newRow("verb without negation joined") << "میتواند" << false;
     QTest::newRow("noun starting with mi") << "میانگین" << true;
     QTest::newRow("comparative joined") << "روانتر" << false;

@@ -260,22 +260,30 @@ void drawGame(QPainter &p, const QSize &s, const QColor &colour, Motif motif, qu
     }
 }
 
+// The picture is shown cropped three ways: the sidebar's foot keeps the middle 46 % of its
+// width at full height, the Settings and Account banners keep the full width of a band around
+// the middle (36 % to 64 % and 40 % to 60 % of the height), their right half under the title.
+// The moon sits where all three crops keep it whole: left of centre, at half height.
 void drawMoon(QPainter &p, const QSize &s)
 {
     verticalSky(p, s, QColor("#0f0820"), QColor("#3a1550"));
     stars(p, s, 140, 7);
-    const QPointF moon(s.width() * 0.72, s.height() * 0.32);
-    const qreal r = s.height() * 0.17;
-    glow(p, moon, r * 3, QColor(200, 150, 255, 110));
+    const QPointF moon(s.width() * 0.36, s.height() * 0.49);
+    const qreal r = s.height() * 0.085;
+    glow(p, moon, r * 2.6, QColor(200, 150, 255, 70));
+    glow(p, moon, r * 1.4, QColor(230, 200, 255, 60));
     p.setPen(Qt::NoPen);
-    p.setBrush(QColor("#f3e6ff"));
+    QRadialGradient light(moon + QPointF(r * 0.35, -r * 0.3), r * 1.3);
+    light.setColorAt(0, QColor("#fff8ff"));
+    light.setColorAt(1, QColor("#d9c2f2"));
+    p.setBrush(light);
     QPainterPath crescent;
     crescent.addEllipse(moon, r, r);
     QPainterPath bite;
-    bite.addEllipse(moon + QPointF(-r * 0.45, -r * 0.2), r * 0.92, r * 0.92);
+    bite.addEllipse(moon + QPointF(-r * 0.5, -r * 0.22), r * 0.9, r * 0.9);
     p.drawPath(crescent.subtracted(bite));
-    ridges(p, s, 0.72, 0.18, QColor("#2a1240"), 11);
-    ridges(p, s, 0.86, 0.14, QColor("#1a0c2a"), 12);
+    ridges(p, s, 0.74, 0.16, QColor("#2a1240"), 11);
+    ridges(p, s, 0.88, 0.12, QColor("#1a0c2a"), 12);
 }
 
 void drawGateways(QPainter &p, const QSize &s)
@@ -324,49 +332,123 @@ void drawHeading(QPainter &p, const QSize &s)
                    QPointF(i * s.width() / 10.0, 0));
 }
 
+// A screen of the route map: nodes joined by a glowing route and a ping trace along the foot.
+void drawRouteScreen(QPainter &p, const QRectF &screen)
+{
+    QLinearGradient fill(screen.topLeft(), screen.bottomLeft());
+    fill.setColorAt(0, QColor("#2a1150"));
+    fill.setColorAt(1, QColor("#150a28"));
+    p.setPen(QPen(QColor("#8d62c4"), 3));
+    p.setBrush(fill);
+    p.drawRoundedRect(screen, 12, 12);
+
+    p.save();
+    QPainterPath inside;
+    inside.addRoundedRect(screen.adjusted(4, 4, -4, -4), 9, 9);
+    p.setClipPath(inside);
+    p.setPen(QPen(QColor(139, 92, 246, 45), 1));
+    for (qreal x = screen.left() + 24; x < screen.right(); x += 32)
+        p.drawLine(QPointF(x, screen.top()), QPointF(x, screen.bottom()));
+    for (qreal y = screen.top() + 20; y < screen.bottom(); y += 32)
+        p.drawLine(QPointF(screen.left(), y), QPointF(screen.right(), y));
+
+    const auto at = [&screen](qreal x, qreal y) {
+        return QPointF(screen.left() + screen.width() * x, screen.top() + screen.height() * y);
+    };
+    const QList<QPointF> route = {at(0.08, 0.62), at(0.24, 0.40), at(0.42, 0.52),
+                                  at(0.62, 0.30), at(0.80, 0.42), at(0.93, 0.22)};
+    QPainterPath line(route.first());
+    for (int i = 1; i < route.size(); ++i) {
+        const QPointF a = route[i - 1];
+        const QPointF b = route[i];
+        line.cubicTo(QPointF((a.x() + b.x()) / 2, a.y()), QPointF((a.x() + b.x()) / 2, b.y()), b);
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(180, 76, 255, 90), 9, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(line);
+    p.setPen(QPen(QColor("#e2c6ff"), 2.5, Qt::SolidLine, Qt::RoundCap));
+    p.drawPath(line);
+    for (const QPointF &node : route) {
+        glow(p, node, 16, QColor(196, 120, 255, 150));
+        p.setPen(QPen(QColor("#fff4ff"), 2));
+        p.setBrush(QColor("#9a5cf0"));
+        p.drawEllipse(node, 5, 5);
+    }
+
+    // The ping trace.
+    QPainterPath trace;
+    for (int i = 0; i <= 40; ++i) {
+        const qreal x = screen.left() + screen.width() * (0.06 + 0.88 * i / 40.0);
+        const qreal y = screen.bottom() -
+                        screen.height() * (0.13 + 0.05 * qSin(i * 0.9) + 0.03 * qSin(i * 2.3));
+        i == 0 ? trace.moveTo(x, y) : trace.lineTo(x, y);
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(QPen(QColor(143, 228, 179, 200), 2));
+    p.drawPath(trace);
+    p.restore();
+}
+
+// A player seen from behind, in front of the route map, wearing the headset.
 void drawOperator(QPainter &p, const QSize &s)
 {
+    const qreal w = s.width();
+    const qreal h = s.height();
     verticalSky(p, s, QColor("#2b1040"), night);
-    const QPointF head(s.width() * 0.5, s.height() * 0.42);
-    const qreal r = s.height() * 0.14;
-    glow(p, head, r * 3.4, QColor(180, 76, 255, 120));
     stars(p, s, 60, 9);
-    // Screens behind the player.
-    p.setPen(QPen(QColor(196, 165, 255, 80), 2));
-    p.setBrush(QColor(60, 25, 90, 120));
-    p.drawRoundedRect(
-        QRectF(s.width() * 0.08, s.height() * 0.2, s.width() * 0.26, s.height() * 0.22), 8, 8);
-    p.drawRoundedRect(
-        QRectF(s.width() * 0.66, s.height() * 0.16, s.width() * 0.28, s.height() * 0.24), 8, 8);
-    // Shoulders and head in silhouette.
+    glow(p, QPointF(w * 0.5, h * 0.36), h * 0.5, QColor(180, 76, 255, 110));
+
+    // The monitor on its stand; the player hides the stand's foot.
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor("#1b0d2b"));
+    p.drawRect(QRectF(w * 0.47, h * 0.50, w * 0.06, h * 0.12));
+    drawRouteScreen(p, QRectF(w * 0.07, h * 0.10, w * 0.86, h * 0.42));
+
+    // Head, neck and shoulders as one silhouette, lit along its edge by the screen.
+    const QPointF head(w * 0.5, h * 0.47);
+    const qreal r = h * 0.105;
+    QPainterPath body;
+    body.moveTo(w * 0.04, h);
+    body.cubicTo(w * 0.05, h * 0.86, w * 0.07, h * 0.77, w * 0.15, h * 0.735);
+    body.cubicTo(w * 0.24, h * 0.70, w * 0.36, h * 0.69, w * 0.415, h * 0.655);
+    body.cubicTo(w * 0.44, h * 0.635, w * 0.445, h * 0.60, w * 0.445, h * 0.53);
+    body.lineTo(w * 0.555, h * 0.53);
+    body.cubicTo(w * 0.555, h * 0.60, w * 0.56, h * 0.635, w * 0.585, h * 0.655);
+    body.cubicTo(w * 0.64, h * 0.69, w * 0.76, h * 0.70, w * 0.85, h * 0.735);
+    body.cubicTo(w * 0.93, h * 0.77, w * 0.95, h * 0.86, w * 0.96, h);
+    body.closeSubpath();
+    QPainterPath skull;
+    skull.addEllipse(head, r * 0.86, r);
+    const QPainterPath figure = body.united(skull);
+    p.setPen(QPen(QColor(214, 150, 255, 150), 5));
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(figure);
     p.setPen(Qt::NoPen);
     p.setBrush(QColor("#12061c"));
-    QPainterPath body;
-    body.moveTo(s.width() * 0.12, s.height());
-    body.cubicTo(s.width() * 0.16, s.height() * 0.68, s.width() * 0.34, s.height() * 0.62, head.x(),
-                 s.height() * 0.62);
-    body.cubicTo(s.width() * 0.66, s.height() * 0.62, s.width() * 0.84, s.height() * 0.68,
-                 s.width() * 0.88, s.height());
-    body.closeSubpath();
-    p.drawPath(body);
-    p.drawEllipse(head, r * 0.82, r);
-    // Headset: band, ear cups and microphone with a rim light.
+    p.drawPath(figure);
+
+    // Headset: the band over the head, the ear cups at its sides and the microphone boom.
     p.setBrush(Qt::NoBrush);
-    p.setPen(QPen(QColor("#d38cff"), r * 0.16, Qt::SolidLine, Qt::RoundCap));
-    p.drawArc(QRectF(head.x() - r * 1.0, head.y() - r * 1.2, r * 2.0, r * 2.0), 20 * 16, 140 * 16);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor("#8b5cf6"));
-    p.drawRoundedRect(QRectF(head.x() - r * 1.1, head.y() - r * 0.2, r * 0.4, r * 0.6), r * 0.15,
-                      r * 0.15);
-    p.drawRoundedRect(QRectF(head.x() + r * 0.7, head.y() - r * 0.2, r * 0.4, r * 0.6), r * 0.15,
-                      r * 0.15);
+    p.setPen(QPen(QColor("#d38cff"), r * 0.17, Qt::SolidLine, Qt::RoundCap));
+    p.drawArc(QRectF(head.x() - r * 1.02, head.y() - r * 1.16, r * 2.04, r * 2.1), 12 * 16,
+              156 * 16);
+    QLinearGradient cup(0, head.y() - r * 0.3, 0, head.y() + r * 0.45);
+    cup.setColorAt(0, QColor("#a77bff"));
+    cup.setColorAt(1, QColor("#6a3fc4"));
+    p.setPen(QPen(QColor("#e6c8ff"), 1.5));
+    p.setBrush(cup);
+    p.drawRoundedRect(QRectF(head.x() - r * 1.16, head.y() - r * 0.32, r * 0.42, r * 0.74),
+                      r * 0.16, r * 0.16);
+    p.drawRoundedRect(QRectF(head.x() + r * 0.74, head.y() - r * 0.32, r * 0.42, r * 0.74),
+                      r * 0.16, r * 0.16);
+    p.setBrush(Qt::NoBrush);
     p.setPen(QPen(QColor("#d38cff"), r * 0.08, Qt::SolidLine, Qt::RoundCap));
-    p.setBrush(Qt::NoBrush);
-    QPainterPath mic(QPointF(head.x() - r * 0.9, head.y() + r * 0.35));
-    mic.quadTo(head.x() - r * 0.8, head.y() + r * 0.95, head.x() - r * 0.2, head.y() + r * 0.85);
-    p.drawPath(mic);
-    p.setPen(QPen(QColor(240, 200, 255, 160), r * 0.05));
-    p.drawArc(QRectF(head.x() - r * 0.82, head.y() - r, r * 1.64, r * 2), 200 * 16, -60 * 16);
+    QPainterPath boom(QPointF(head.x() + r * 1.0, head.y() + r * 0.38));
+    boom.quadTo(head.x() + r * 1.18, head.y() + r * 0.8, head.x() + r * 0.9, head.y() + r * 1.0);
+    p.drawPath(boom);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor("#d38cff"));
+    p.drawEllipse(QPointF(head.x() + r * 0.88, head.y() + r * 1.0), r * 0.09, r * 0.09);
 }
 
 void drawWave(QPainter &p, const QSize &s)

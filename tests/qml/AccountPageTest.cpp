@@ -1,0 +1,280 @@
+// The Account page against the fake account service: the subscription as the service reports
+// it, a failed refresh, the plans page and sign-out.
+#include "QmlHarness.h"
+#include "ScrollIntoView.h"
+#include "app/PersianFormat.h"
+#include "support/TestEnvironment.h"
+
+#include <QDesktopServices>
+#include <QJsonObject>
+#include <QTest>
+
+namespace {
+
+class UrlCatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QList<QUrl> opened;
+
+public slots:
+    void open(const QUrl &url) { opened.append(url); }
+};
+
+const qint64 gib = qint64(1) << 30;
+
+// Answers "login" and "me" with this subscription; an undefined value leaves the key out.
+void offerSubscription(FakeAccountService &service, const QJsonValue &subscription)
+{
+    QJsonObject reply = FakeAccountService::signInReply();
+    if (!subscription.isUndefined())
+        reply.insert("subscription", subscription);
+    else
+        reply.remove("subscription");
+    service.setAnswer("login", FakeAccountService::Answer::json(reply));
+    service.setAnswer("me", FakeAccountService::Answer::json(reply));
+}
+
+bool signInAndOpenAccount(QmlHarness &harness)
+{
+    if (!harness.start())
+        return false;
+    harness.account->signIn(QStringLiteral("player"), QStringLiteral("secret"));
+    if (!QTest::qWaitFor([&] { return harness.account->authenticated(); }))
+        return false;
+    harness.window()->setProperty("current", 7);
+    return QTest::qWaitFor([&] { return harness.item("accountStatus") != nullptr; });
+}
+
+QString text(QmlHarness &harness, const char *name)
+{
+    return harness.item(QString::fromLatin1(name))->property("text").toString();
+}
+
+bool shown(QmlHarness &harness, const char *name)
+{
+    return harness.item(QString::fromLatin1(name))->isVisible();
+}
+
+// The visible buttons of a dialog's button row, by caption.
+QQuickItem *dialogButton(QObject *dialog, const QString &label)
+{
+    QList<QQuickItem *> pending{dialog->property("footer").value<QQuickItem *>()};
+    while (!pending.isEmpty()) {
+        QQuickItem *item = pending.takeFirst();
+        if (item->inherits("QQuickAbstractButton") && item->isVisible() &&
+            item->property("label").toString() == label)
+            return item;
+        pending.append(item->childItems());
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class AccountPageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestEnvironment::isolateSettings(); }
+    void init() { TestEnvironment::clearSettings(); }
+
+    void thePageAsksForTheSubscriptionWhenItOpens()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(harness.signIn());
+        harness.service.clearRequests();
+
+        harness.window()->setProperty("current", 7);
+        QTRY_COMPARE(harness.service.count("me"), 1);
+        harness.click(scrollIntoView(harness.item("accountRefresh")));
+        QTRY_COMPARE(harness.service.count("me"), 2);
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void showsThePlanAsTheServiceReportsIt_data()
+    {
+        const PersianFormat persian;
+        QTest::addColumn<QJsonValue>("subscription");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("status");
+        QTest::addColumn<QString>("timeLeft");
+        QTest::addColumn<QString>("volume");
+        QTest::addColumn<double>("progress"); // negative: no progress bar
+        QTest::addColumn<QString>("note");
+
+        const QString time =
+            QStringLiteral("زمان باقی‌مانده تا پایان دوره   ");
+        const QString volume = QStringLiteral("حجم مصرف‌شده   ");
+        const QString slash = QStringLiteral("   /   ");
+        QTest::newRow("active, limited")
+            << QJsonValue(QJsonObject{{"name", "Pro"},
+                                      {"trial", false},
+                                      {"status", "active"},
+                                      {"remaining_seconds", 90000},
+                                      {"used_bytes", 1536},
+                                      {"quota_bytes", 4 * 1024}})
+            << "Pro" << QStringLiteral("اشتراک · فعال") << time + QStringLiteral("۱ روز و ۱ ساعت")
+            << volume + persian.volume(1536) + slash + persian.volume(4 * 1024) << 0.375
+            << QString();
+        QTest::newRow("unlimited trial")
+            << QJsonValue(QJsonObject{{"name", "Trial"},
+                                      {"trial", true},
+                                      {"status", "active"},
+                                      {"remaining_seconds", 59},
+                                      {"used_bytes", 1023},
+                                      {"quota_bytes", 0}})
+            << "Trial" << QStringLiteral("اشتراک آزمایشی · فعال")
+            << time + QStringLiteral("۱ دقیقه")
+            << volume + persian.volume(1023) + slash + QStringLiteral("نامحدود") << -1.0
+            << QString();
+        QTest::newRow("used above the quota")
+            << QJsonValue(QJsonObject{{"name", "Pro"},
+                                      {"status", "exhausted"},
+                                      {"remaining_seconds", 3600},
+                                      {"used_bytes", double(3 * gib)},
+                                      {"quota_bytes", double(2 * gib)}})
+            << "Pro" << QStringLiteral("اشتراک · اتمام حجم")
+            << time + QStringLiteral("۱ ساعت و ۰ دقیقه")
+            << volume + persian.volume(3 * gib) + slash + persian.volume(2 * gib) << 1.0
+            << QString();
+        QTest::newRow("scheduled, usage pending")
+            << QJsonValue(QJsonObject{{"name", "Pro"},
+                                      {"status", "scheduled"},
+                                      {"remaining_seconds", 600},
+                                      {"used_bytes", 0},
+                                      {"quota_bytes", double(gib)},
+                                      {"sample_pending", true}})
+            << "Pro" << QStringLiteral("اشتراک · زمان‌بندی‌شده")
+            << time + QStringLiteral("۱۰ دقیقه")
+            << volume + persian.volume(0) + slash + persian.volume(gib) << 0.0
+            << QStringLiteral("در انتظار گزارش مصرف از سرور بازی");
+        QTest::newRow("a status of its own")
+            << QJsonValue(QJsonObject{{"name", "Pro"}, {"status", "paused"}}) << "Pro"
+            << QStringLiteral("اشتراک · paused") << time + QStringLiteral("۰ دقیقه")
+            << volume + persian.volume(0) + slash + QStringLiteral("نامحدود") << -1.0 << QString();
+        QTest::newRow("no plan") << QJsonValue(QJsonValue::Null) << QStringLiteral("اشتراک من")
+                                 << QStringLiteral("هنوز اشتراکی برای این حساب ثبت نشده است.")
+                                 << QString() << QString() << -1.0 << QString();
+        QTest::newRow("unknown subscription")
+            << QJsonValue(QJsonValue::Undefined) << QStringLiteral("اشتراک من")
+            << QStringLiteral("اطلاعات اشتراک در دسترس نیست.") << QString() << QString() << -1.0
+            << QString();
+    }
+
+    void showsThePlanAsTheServiceReportsIt()
+    {
+        QFETCH(QJsonValue, subscription);
+        QFETCH(QString, title);
+        QFETCH(QString, status);
+        QFETCH(QString, timeLeft);
+        QFETCH(QString, volume);
+        QFETCH(double, progress);
+        QFETCH(QString, note);
+        QmlHarness harness;
+        offerSubscription(harness.service, subscription);
+        QVERIFY(signInAndOpenAccount(harness));
+        QTRY_COMPARE(harness.service.count("me"), 1);
+        QTRY_COMPARE(text(harness, "accountStatus"), status);
+
+        QCOMPARE(harness.item("accountPlanTitle")->property("title").toString(), title);
+        QCOMPARE(shown(harness, "accountTimeLeft"), !timeLeft.isEmpty());
+        QCOMPARE(shown(harness, "accountVolume"), !volume.isEmpty());
+        if (!timeLeft.isEmpty()) {
+            QCOMPARE(text(harness, "accountTimeLeft"), timeLeft);
+            QCOMPARE(text(harness, "accountVolume"), volume);
+        }
+        QQuickItem *bar = harness.item("accountProgress");
+        QCOMPARE(bar->isVisible(), progress >= 0);
+        if (progress >= 0) {
+            QCOMPARE(bar->property("position").toDouble(), progress);
+            // The fill stays inside the track.
+            auto *fill = bar->property("contentItem").value<QQuickItem *>()->childItems().first();
+            QVERIFY(fill->width() <= bar->width());
+        }
+        QCOMPARE(shown(harness, "accountNote"), !note.isEmpty());
+        if (!note.isEmpty())
+            QCOMPARE(text(harness, "accountNote"), note);
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void aFailedRefreshKeepsTheLastPlanAndSaysSo()
+    {
+        QmlHarness harness;
+        offerSubscription(harness.service, QJsonObject{{"name", "Pro"},
+                                                       {"status", "active"},
+                                                       {"remaining_seconds", 90000},
+                                                       {"quota_bytes", 1024}});
+        QVERIFY(signInAndOpenAccount(harness));
+        QTRY_COMPARE(harness.service.count("me"), 1);
+        QVERIFY(!shown(harness, "accountNote"));
+
+        harness.service.setAnswer("me", FakeAccountService::Answer::raw("{}", 500));
+        harness.click(scrollIntoView(harness.item("accountRefresh")));
+        QTRY_VERIFY(shown(harness, "accountNote"));
+        QCOMPARE(text(harness, "accountNote"),
+                 QStringLiteral("به‌روزرسانی انجام نشد؛ آخرین اطلاعات دریافتی نمایش داده "
+                                "می‌شود."));
+        QCOMPARE(text(harness, "accountStatus"), QStringLiteral("اشتراک · فعال"));
+        QCOMPARE(harness.item("accountPlanTitle")->property("title").toString(),
+                 QStringLiteral("Pro"));
+        QVERIFY(shown(harness, "accountProgress"));
+        QVERIFY(harness.account->authenticated());
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void thePlansButtonOpensThePlansPage()
+    {
+        QmlHarness harness;
+        offerSubscription(harness.service, QJsonValue::Null);
+        QVERIFY(signInAndOpenAccount(harness));
+        UrlCatcher catcher;
+        QDesktopServices::setUrlHandler(QStringLiteral("http"), &catcher, "open");
+        harness.click(scrollIntoView(harness.item("accountPlans")));
+        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
+        QCOMPARE(catcher.opened, QList<QUrl>{QUrl(harness.service.origin() + "/plans/")});
+    }
+
+    void signOutWaitsForTheConfirmation_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<bool>("signedOut");
+        QTest::newRow("confirmed") << QStringLiteral("تأیید") << true;
+        QTest::newRow("cancelled") << QStringLiteral("انصراف") << false;
+    }
+
+    void signOutWaitsForTheConfirmation()
+    {
+        QFETCH(QString, button);
+        QFETCH(bool, signedOut);
+        QmlHarness harness;
+        harness.service.setAnswer("logout", FakeAccountService::Answer::json({}));
+        offerSubscription(harness.service, QJsonValue::Null);
+        QVERIFY(signInAndOpenAccount(harness));
+        QObject *dialog = harness.find("signOutDialog");
+        harness.click(scrollIntoView(harness.item("accountSignOut")));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("خروج از حساب"));
+        QVERIFY(harness.account->authenticated());
+
+        QQuickItem *choice = dialogButton(dialog, button);
+        QVERIFY(choice);
+        harness.click(choice);
+        if (signedOut) {
+            QTRY_VERIFY(harness.item("loginName"));
+            QVERIFY(!harness.account->authenticated());
+            QTRY_COMPARE(harness.service.count("logout"), 1);
+        } else {
+            QTRY_VERIFY(!dialog->property("visible").toBool());
+            QVERIFY(harness.account->authenticated());
+            QCOMPARE(harness.window()->property("current").toInt(), 7);
+        }
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+};
+
+QTEST_MAIN(AccountPageTest)
+#include "AccountPageTest.moc"

@@ -1,0 +1,203 @@
+// The Settings page driven through its controls: a preference is the page's own until it is
+// saved, and a saved one reaches every text size and the next start of the client.
+#include "QmlHarness.h"
+#include "ScrollIntoView.h"
+#include "support/TestEnvironment.h"
+
+#include <QFont>
+#include <QQmlContext>
+#include <QQmlExpression>
+#include <QTest>
+
+namespace {
+
+const QString unsaved = QStringLiteral("تغییر ذخیره‌نشده");
+const QString saved = QStringLiteral("تنظیمات ذخیره شده");
+
+bool openSettings(QmlHarness &harness)
+{
+    if (!harness.start() || !harness.signIn())
+        return false;
+    harness.window()->setProperty("current", 6);
+    return QTest::qWaitFor([&] { return harness.item("settingsScale") != nullptr; });
+}
+
+// One press of an arrow key on the spin box, the way a user steps it.
+void step(QmlHarness &harness, Qt::Key key, int times = 1)
+{
+    harness.item("settingsScale")->forceActiveFocus();
+    for (int i = 0; i < times; ++i)
+        QTest::keyClick(harness.window(), key);
+}
+
+int spinValue(QmlHarness &harness)
+{
+    return harness.item("settingsScale")->property("value").toInt();
+}
+
+QString dirtyText(QmlHarness &harness)
+{
+    return harness.item("settingsDirty")->property("text").toString();
+}
+
+bool saveEnabled(QmlHarness &harness)
+{
+    return harness.item("settingsSave")->isEnabled();
+}
+
+// The theme's text size tokens, read in the scope of the loaded page.
+QList<int> textSizes(QmlHarness &harness)
+{
+    QObject *page = harness.item("page")->property("item").value<QObject *>();
+    QList<int> sizes;
+    for (const char *token :
+         {"captionSize", "controlSize", "bodySize", "sectionSize", "titleSize", "displaySize"}) {
+        QQmlExpression expression(qmlContext(page), page,
+                                  QStringLiteral("Theme.") + QLatin1String(token));
+        sizes.append(expression.evaluate().toInt());
+    }
+    return sizes;
+}
+
+QList<int> textSizesAt(int scale)
+{
+    QList<int> sizes;
+    for (int base : {13, 15, 16, 19, 24, 32})
+        sizes.append(qRound(base * scale / 100.0));
+    return sizes;
+}
+
+// The visible buttons of a dialog's button row.
+QList<QQuickItem *> dialogButtons(QObject *dialog)
+{
+    QList<QQuickItem *> buttons;
+    QList<QObject *> pending{dialog->property("footer").value<QObject *>()};
+    while (!pending.isEmpty()) {
+        QObject *object = pending.takeFirst();
+        auto *item = qobject_cast<QQuickItem *>(object);
+        if (item && item->inherits("QQuickAbstractButton") && item->isVisible())
+            buttons.append(item);
+        for (QQuickItem *child : item ? item->childItems() : QList<QQuickItem *>())
+            pending.append(child);
+    }
+    return buttons;
+}
+
+} // namespace
+
+class SettingsPageTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { TestEnvironment::isolateSettings(); }
+    void init() { TestEnvironment::clearSettings(); }
+
+    void theSpinBoxMarksThePageDirtyUntilItIsBackAtTheSavedSize()
+    {
+        QmlHarness harness;
+        QVERIFY(openSettings(harness));
+        QCOMPARE(spinValue(harness), 100);
+        QCOMPARE(harness.item("settingsScale")->property("displayText").toString(),
+                 QStringLiteral("۱۰۰"));
+        QCOMPARE(dirtyText(harness), saved);
+        QVERIFY(!saveEnabled(harness));
+
+        step(harness, Qt::Key_Up);
+        QCOMPARE(spinValue(harness), 105);
+        QCOMPARE(harness.item("settingsScale")->property("displayText").toString(),
+                 QStringLiteral("۱۰۵"));
+        QCOMPARE(dirtyText(harness), unsaved);
+        QVERIFY(saveEnabled(harness));
+        // Not applied before it is saved.
+        QCOMPARE(harness.provider->model().value("scale").toInt(), 100);
+        QCOMPARE(textSizes(harness), textSizesAt(100));
+
+        step(harness, Qt::Key_Down);
+        QCOMPARE(dirtyText(harness), saved);
+        QVERIFY(!saveEnabled(harness));
+
+        // The switch counts as much as the size.
+        harness.click(scrollIntoView(harness.item("settingsReduced")));
+        QCOMPARE(harness.item("settingsReduced")->property("checked"), true);
+        QCOMPARE(dirtyText(harness), unsaved);
+        harness.click(scrollIntoView(harness.item("settingsReduced")));
+        QCOMPARE(dirtyText(harness), saved);
+
+        // The range ends at 85 and 130.
+        step(harness, Qt::Key_Down, 10);
+        QCOMPARE(spinValue(harness), 85);
+        step(harness, Qt::Key_Up, 20);
+        QCOMPARE(spinValue(harness), 130);
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void aSavedSizeReachesEveryTextSizeAndTheNextStart()
+    {
+        {
+            QmlHarness harness;
+            QVERIFY(openSettings(harness));
+            step(harness, Qt::Key_Up, 4);
+            harness.click(scrollIntoView(harness.item("settingsReduced")));
+            harness.click(scrollIntoView(harness.item("settingsSave")));
+            QCOMPARE(harness.provider->model().value("scale").toInt(), 120);
+            QCOMPARE(harness.provider->model().value("reduced").toBool(), true);
+            QCOMPARE(textSizes(harness), textSizesAt(120));
+            QCOMPARE(harness.window()->property("font").value<QFont>().pixelSize(), 18);
+            QCOMPARE(dirtyText(harness), saved);
+            QVERIFY(!saveEnabled(harness));
+            QCOMPARE(harness.warnings(), QStringList());
+        }
+        // A new client reads the same settings store.
+        QmlHarness harness;
+        QVERIFY(openSettings(harness));
+        QCOMPARE(spinValue(harness), 120);
+        QCOMPARE(harness.item("settingsReduced")->property("checked"), true);
+        QCOMPARE(dirtyText(harness), saved);
+        QCOMPARE(textSizes(harness), textSizesAt(120));
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void theDefaultsAreThePagesOwnUntilSaved()
+    {
+        QmlHarness harness;
+        harness.provider->savePreferences(true, 120);
+        QVERIFY(openSettings(harness));
+        QCOMPARE(spinValue(harness), 120);
+
+        harness.click(scrollIntoView(harness.item("settingsReset")));
+        QCOMPARE(spinValue(harness), 100);
+        QCOMPARE(harness.item("settingsReduced")->property("checked"), false);
+        QCOMPARE(dirtyText(harness), unsaved);
+        QCOMPARE(harness.provider->model().value("scale").toInt(), 120);
+        QCOMPARE(textSizes(harness), textSizesAt(120));
+
+        harness.click(scrollIntoView(harness.item("settingsSave")));
+        QCOMPARE(harness.provider->model().value("scale").toInt(), 100);
+        QCOMPARE(harness.provider->model().value("reduced").toBool(), false);
+        QCOMPARE(dirtyText(harness), saved);
+        QCOMPARE(textSizes(harness), textSizesAt(100));
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void theHelpDialogClosesWithItsOnlyButton()
+    {
+        QmlHarness harness;
+        QVERIFY(openSettings(harness));
+        QObject *dialog = harness.find("helpDialog");
+        QVERIFY(!dialog->property("visible").toBool());
+        harness.click(scrollIntoView(harness.item("settingsHelp")));
+        QTRY_VERIFY(dialog->property("opened").toBool());
+        QCOMPARE(dialog->property("title").toString(), QStringLiteral("راهنمای توورین"));
+
+        const QList<QQuickItem *> buttons = dialogButtons(dialog);
+        QCOMPARE(buttons.size(), 1);
+        QCOMPARE(buttons.first()->property("label").toString(), QStringLiteral("بستن"));
+        harness.click(buttons.first());
+        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+};
+
+QTEST_MAIN(SettingsPageTest)
+#include "SettingsPageTest.moc"
