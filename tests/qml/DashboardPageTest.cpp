@@ -45,7 +45,7 @@ class Dashboard
 public:
     Dashboard()
     {
-        harness.provider->setProgramFolder(QCoreApplication::applicationDirPath());
+        harness.provider->setProgramFolder(StandinEngine::programFolder());
         ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
         timeouts.stopMs = 600;
         harness.provider->setTimeouts(timeouts);

@@ -281,6 +281,7 @@ private slots:
     {
         QSettings().setValue("executables/cs2", makeFile(launchFolder, "cs2.exe").toLocalFile());
         QmlHarness harness;
+        harness.provider->setProgramFolder(StandinEngine::programFolder());
         harness.provider->setTimeouts(EngineFixture::shortTimeouts());
         harness.service.setAnswer("servers", Answer::json(serverList()));
         harness.service.setAnswer(

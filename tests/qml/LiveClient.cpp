@@ -14,6 +14,7 @@ LiveClient::LiveClient(const QStringList &nodes)
         QStringLiteral("game-profile"),
         FakeAccountService::Answer::json(
             {{"profile", QString::fromLatin1(EngineFixture::validProfile())}}));
+    harness.provider->setProgramFolder(StandinEngine::programFolder());
     harness.provider->setTimeouts(EngineFixture::shortTimeouts());
     harness.provider->setClock(
         [this] { return clock.isValid() ? clock : QDateTime::currentDateTime(); });

@@ -55,7 +55,7 @@ private:
 void RoutesPageTest::initTestCase()
 {
     TestEnvironment::isolateSettings();
-    QVERIFY(QFile::copy(QCoreApplication::applicationDirPath() + "/tovrin-tunnel",
+    QVERIFY(QFile::copy(StandinEngine::programFolder() + "/tovrin-tunnel",
                         programs.filePath("tovrin-tunnel")));
     launchFile = programs.filePath("cs2.exe");
     QFile file(launchFile);

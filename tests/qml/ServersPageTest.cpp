@@ -84,7 +84,8 @@ void ServersPageTest::initTestCase()
     TestEnvironment::isolateSettings();
     const QString here = QCoreApplication::applicationDirPath();
     QVERIFY(QFile::copy(here + "/standin-hopmeter", programs.filePath("tovrin-hopmeter")));
-    QVERIFY(QFile::copy(here + "/tovrin-tunnel", programs.filePath("tovrin-tunnel")));
+    QVERIFY(QFile::copy(StandinEngine::programFolder() + "/tovrin-tunnel",
+                        programs.filePath("tovrin-tunnel")));
     // CS2, selected by default, is bound to a launch file so that a connection can start.
     QFile launchFile(programs.filePath("cs2.exe"));
     QVERIFY(launchFile.open(QIODevice::WriteOnly));
