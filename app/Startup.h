@@ -12,7 +12,8 @@ class QWindow;
 // The steps of start-up that main() runs in order, kept apart so that tests can run them too.
 namespace Startup {
 
-inline constexpr char appVersion[] = "0.1.0";
+// The project version of the root CMakeLists.txt.
+inline constexpr char appVersion[] = TOVRIN_VERSION;
 
 // Registers the IRANSansX fonts of the given folder and makes the regular face the
 // application's default font. Missing or unreadable files leave the system default.

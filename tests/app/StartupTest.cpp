@@ -44,7 +44,7 @@ void StartupTest::publishesTheContextProperties()
     const QQmlContext &context = *engine.rootContext();
     QCOMPARE(context.contextProperty("provider").value<QObject *>(), &provider);
     QCOMPARE(context.contextProperty("accountSession").value<QObject *>(), &account);
-    QCOMPARE(context.contextProperty("appVersion").toString(), QStringLiteral("0.1.0"));
+    QCOMPARE(context.contextProperty("appVersion").toString(), QStringLiteral(TOVRIN_VERSION));
     QCOMPARE(context.contextProperty("uiFontFamily").toString(), QGuiApplication::font().family());
     QVERIFY(qobject_cast<PersianFormat *>(context.contextProperty("persian").value<QObject *>()));
 }

@@ -63,7 +63,7 @@ public:
         context->setContextProperty(QStringLiteral("accountSession"), &account);
         context->setContextProperty(QStringLiteral("uiFontFamily"),
                                     QGuiApplication::font().family());
-        context->setContextProperty(QStringLiteral("appVersion"), QStringLiteral("0.1.0"));
+        context->setContextProperty(QStringLiteral("appVersion"), QStringLiteral(TOVRIN_VERSION));
         context->setContextProperty(QStringLiteral("persian"), &persian);
     }
 

@@ -34,7 +34,7 @@ void isolateSettings()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Tovrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Tovrin"));
-    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(TOVRIN_VERSION));
 
     pointAt("XDG_CONFIG_HOME", QStringLiteral("config"));
     pointAt("XDG_DATA_HOME", QStringLiteral("data"));
