@@ -59,6 +59,7 @@ private slots:
     void cancellingKillsTheProbeAndIgnoresItsLateExit();
     void lateProfileAnswerOfACancelledTestChangesNothing();
     void testingAgainRestartsFromTheFirstNode();
+    void routesWithoutAnIdAreSkipped();
 
 private:
     void signIn(const QVariantList &servers);
@@ -371,6 +372,30 @@ void RegionPingTest::testingAgainRestartsFromTheFirstNode()
         QVERIFY(id > previous);
         previous = id;
     }
+}
+
+// A route without an id cannot be selected, so it is not measured, and the nodes after it
+// still are.
+void RegionPingTest::routesWithoutAnIdAreSkipped()
+{
+    const QVariantMap unnamedRoutes{
+        {"id", "odd"},
+        {"name", "odd"},
+        {"region", "EU"},
+        {"routes",
+         QVariantList{QVariantMap{{"name", "A"}}, QVariantMap{{"id", ""}, {"name", "B"}}}}};
+    signIn({node("n1", "EU"), unnamedRoutes, node("n2", "EU")});
+    grants = {{"n1", {profileFor("ms30-r3.test:1"), {}}},
+              {"n2", {profileFor("ms20-r3.test:1"), {}}}};
+    QSignalSpy profileRequests(provider.get(), &ClientProvider::requestProfile);
+    answerProfiles();
+
+    provider->testRegion("EU");
+    QVERIFY(waitForEnd());
+
+    QCOMPARE(pings().keys(), (QStringList{"n1", "n2"}));
+    QCOMPARE(profileRequests.size(), 2);
+    QCOMPARE(provider->model()["recommendedRoute"].toString(), QStringLiteral("n2"));
 }
 
 QTEST_GUILESS_MAIN(RegionPingTest)
