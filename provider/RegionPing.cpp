@@ -72,6 +72,8 @@ void ClientProvider::cancelRegionTest()
 void ClientProvider::nextProbe()
 {
     if (probeQueue.isEmpty()) {
+        // The test is over: whatever still belongs to it is stale from now on.
+        ++probeRequestId;
         probeRoute.clear();
         recommendRoute();
         emit changed();

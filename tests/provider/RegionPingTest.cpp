@@ -60,6 +60,7 @@ private slots:
     void lateProfileAnswerOfACancelledTestChangesNothing();
     void testingAgainRestartsFromTheFirstNode();
     void routesWithoutAnIdAreSkipped();
+    void duplicateAnswerStartsNoSecondProbe();
 
 private:
     void signIn(const QVariantList &servers);
@@ -396,6 +397,36 @@ void RegionPingTest::routesWithoutAnIdAreSkipped()
     QCOMPARE(pings().keys(), (QStringList{"n1", "n2"}));
     QCOMPARE(profileRequests.size(), 2);
     QCOMPARE(provider->model()["recommendedRoute"].toString(), QStringLiteral("n2"));
+}
+
+// An answer that comes twice for one node starts one probe, and nothing the duplicate set off
+// adds a result once the test has ended.
+void RegionPingTest::duplicateAnswerStartsNoSecondProbe()
+{
+    signIn({node("n1", "EU"), node("n2", "EU")});
+    QSignalSpy profileRequests(provider.get(), &ClientProvider::requestProfile);
+    const auto answerTwice = [this, &profileRequests] {
+        const quint64 id = profileRequests.last().at(0).toULongLong();
+        const QByteArray profile = profileFor("ms10-r3.test:1");
+        provider->receiveProfile(id, false, profile, {});
+        provider->receiveProfile(id, false, profile, {});
+    };
+    const auto probes = [this] {
+        return provider->findChildren<QProcess *>(QString(), Qt::FindDirectChildrenOnly).size();
+    };
+
+    provider->testRegion("EU");
+    answerTwice();
+    QCOMPARE(probes(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return profileRequests.size() == 2; }));
+    answerTwice();
+    QVERIFY(waitForEnd());
+    // Every probe has gone, and with it anything a second one could have reported.
+    QVERIFY(QTest::qWaitFor([&] { return probes() == 0; }));
+
+    QCOMPARE(pings().keys(), (QStringList{"n1", "n2"}));
+    QCOMPARE(profileRequests.size(), 2);
+    QCOMPARE(provider->model()["recommendedRoute"].toString(), QStringLiteral("n1"));
 }
 
 QTEST_GUILESS_MAIN(RegionPingTest)
