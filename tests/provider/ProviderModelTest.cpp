@@ -52,6 +52,7 @@ private slots:
     void storedPreferencesAreReadAsTheirType_data();
     void storedPreferencesAreReadAsTheirType();
     void cancelTestDoesNothing();
+    void shippedTimeLimits();
 };
 
 void ProviderModelTest::freshProviderHasEveryKeyWithItsType()
@@ -285,6 +286,18 @@ void ProviderModelTest::cancelTestDoesNothing()
     provider.cancelTest();
     QCOMPARE(changes.size(), 0);
     QCOMPARE(provider.model(), before);
+}
+
+// Tests run with shorter limits; these are the ones the program runs with.
+void ProviderModelTest::shippedTimeLimits()
+{
+    const ClientProvider::Timeouts shipped;
+    QCOMPARE(shipped.renewMs, 40000);
+    QCOMPARE(shipped.connectMs, 90000);
+    QCOMPARE(shipped.stopMs, 8000);
+    QCOMPARE(shipped.shutdownWaitMs, 6500);
+    QCOMPARE(shipped.shutdownKillWaitMs, 2000);
+    QCOMPARE(shipped.probeKillMs, 16000);
 }
 
 QTEST_GUILESS_MAIN(ProviderModelTest)

@@ -51,6 +51,7 @@ private slots:
     void recommendation_data();
     void recommendation();
     void failuresBecomeEntriesAndTheTestGoesOn();
+    void probeThatHangsIsKilled();
     void probeThatCannotStart();
     void probeReadsTheFourMembersInOrder();
     void refusedRequestsOnlyClearTheResults();
@@ -65,12 +66,15 @@ private slots:
 private:
     void signIn(const QVariantList &servers);
     void answerProfiles(int delayMs = 0);
-    bool waitForEnd(int timeoutMs = 5000);
+    // Generous: a loaded machine may take long to run every probe, and the wait ends as soon as
+    // the test does.
+    bool waitForEnd(int timeoutMs = 60000);
     QVariantMap pings() const { return provider->model()["regionPings"].toMap(); }
 
     QTemporaryDir programs;
     std::unique_ptr<ClientProvider> provider;
     QHash<QString, Grant> grants;
+    int answered = 0;
 };
 
 void RegionPingTest::initTestCase()
@@ -85,10 +89,8 @@ void RegionPingTest::init()
     TestEnvironment::clearSettings();
     provider = std::make_unique<ClientProvider>();
     provider->setProgramFolder(programs.path());
-    ClientProvider::Timeouts timeouts;
-    timeouts.probeKillMs = 300;
-    provider->setTimeouts(timeouts);
     grants.clear();
+    answered = 0;
 }
 
 void RegionPingTest::cleanup()
@@ -114,6 +116,7 @@ void RegionPingTest::answerProfiles(int delayMs)
                 ClientProvider *target = provider.get();
                 QTimer::singleShot(delayMs, target, [=] {
                     target->receiveProfile(id, renew, grant.profile, grant.error);
+                    ++answered;
                 });
             });
 }
@@ -168,13 +171,12 @@ void RegionPingTest::recommendation()
 void RegionPingTest::failuresBecomeEntriesAndTheTestGoesOn()
 {
     signIn({node("refused", "EU"), node("broken", "EU"), node("exit", "EU"), node("silent", "EU"),
-            node("garbage", "EU"), node("hang", "EU"), node("good", "EU")});
+            node("garbage", "EU"), node("good", "EU")});
     grants = {{"refused", {{}, QStringLiteral("سهمیه تمام شد")}},
               {"broken", {"[Interface]\nPrivateKey = nope\n", {}}},
               {"exit", {profileFor("exit1.test:1"), {}}},
               {"silent", {profileFor("noreplies.test:1"), {}}},
               {"garbage", {profileFor("garbage.test:1"), {}}},
-              {"hang", {profileFor("hang.test:1"), {}}},
               {"good", {profileFor("ms12-r3.test:1"), {}}}};
     answerProfiles();
 
@@ -190,8 +192,34 @@ void RegionPingTest::failuresBecomeEntriesAndTheTestGoesOn()
     QCOMPARE(error("exit"), probeFailed);
     QCOMPARE(error("silent"), probeFailed);
     QCOMPARE(error("garbage"), probeFailed);
-    QCOMPARE(error("hang"), probeFailed);
     QCOMPARE(results.value("good").toMap(), QVariantMap({{"ms", 12}, {"replies", 3}}));
+    QCOMPARE(provider->model()["recommendedRoute"].toString(), QStringLiteral("good"));
+}
+
+// A probe that never ends is killed by the provider's timer, whenever that fires: before or
+// after the probe got going, nothing but the kill ends it.
+void RegionPingTest::probeThatHangsIsKilled()
+{
+    ClientProvider::Timeouts timeouts;
+    timeouts.probeKillMs = 300;
+    provider->setTimeouts(timeouts);
+    signIn({node("hang", "EU"), node("good", "EU")});
+    QSignalSpy profileRequests(provider.get(), &ClientProvider::requestProfile);
+    const auto answer = [&](const QString &endpoint) {
+        provider->receiveProfile(profileRequests.last().at(0).toULongLong(), false,
+                                 profileFor(endpoint), {});
+    };
+
+    provider->testRegion("EU");
+    answer("hang.test:1");
+    QTRY_VERIFY_WITH_TIMEOUT(pings().contains("hang"), 60000);
+    QCOMPARE(pings().value("hang").toMap(), QVariantMap({{"error", probeFailed}}));
+
+    // The test goes on with the next node, whose probe is left to finish.
+    QCOMPARE(provider->model()["probeRoute"].toString(), QStringLiteral("good"));
+    provider->setTimeouts({});
+    answer("ms12-r3.test:1");
+    QVERIFY(waitForEnd());
     QCOMPARE(provider->model()["recommendedRoute"].toString(), QStringLiteral("good"));
 }
 
@@ -305,9 +333,6 @@ void RegionPingTest::regionWithoutNodesEndsAtOnce()
 
 void RegionPingTest::cancellingKillsTheProbeAndIgnoresItsLateExit()
 {
-    ClientProvider::Timeouts timeouts;
-    timeouts.probeKillMs = 60000;
-    provider->setTimeouts(timeouts);
     signIn({node("n1", "EU"), node("n2", "EU")});
     grants = {{"n1", {profileFor("hang.test:1"), {}}}, {"n2", {profileFor("ms10-r3.test:1"), {}}}};
     answerProfiles();
@@ -340,7 +365,7 @@ void RegionPingTest::lateProfileAnswerOfACancelledTestChangesNothing()
     provider->testRegion("EU");
     QCOMPARE(provider->model()["probeRoute"].toString(), QStringLiteral("n1"));
     provider->cancelRegionTest();
-    QTest::qWait(400);
+    QTRY_COMPARE(answered, 1);
 
     QVERIFY(provider->findChildren<QProcess *>().isEmpty()); // no probe was started
     QVERIFY(pings().isEmpty());
