@@ -59,6 +59,8 @@ private slots:
     void regionWithoutNodesEndsAtOnce();
     void cancellingKillsTheProbeAndIgnoresItsLateExit();
     void lateProfileAnswerOfACancelledTestChangesNothing();
+    void otherOperationsCancelTheTest_data();
+    void otherOperationsCancelTheTest();
     void testingAgainRestartsFromTheFirstNode();
     void routesWithoutAnIdAreSkipped();
     void duplicateAnswerStartsNoSecondProbe();
@@ -370,6 +372,45 @@ void RegionPingTest::lateProfileAnswerOfACancelledTestChangesNothing()
     QVERIFY(provider->findChildren<QProcess *>().isEmpty()); // no probe was started
     QVERIFY(pings().isEmpty());
     QCOMPARE(provider->model()["probeRoute"].toString(), QString());
+}
+
+void RegionPingTest::otherOperationsCancelTheTest_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("game selection changed") << "toggleGame";
+    QTest::newRow("connection begins") << "connectSession";
+    QTest::newRow("server list refreshed") << "refreshServers";
+    QTest::newRow("account changed") << "setAccount";
+}
+
+void RegionPingTest::otherOperationsCancelTheTest()
+{
+    QFETCH(QString, operation);
+    // CS2 bound to a launch file, so that a connection can begin.
+    QFile launchFile(programs.filePath("cs2.exe"));
+    QVERIFY(launchFile.open(QIODevice::WriteOnly));
+    launchFile.close();
+    provider->bindExecutable("cs2", QUrl::fromLocalFile(launchFile.fileName()));
+    signIn({node("n1", "EU"), node("n2", "EU")});
+    QSignalSpy profileRequests(provider.get(), &ClientProvider::requestProfile);
+    provider->testRegion("EU");
+    QCOMPARE(provider->model()["probeRoute"].toString(), QStringLiteral("n1"));
+    const quint64 probeRequest = profileRequests.last().at(0).toULongLong();
+
+    if (operation == "toggleGame")
+        provider->toggleGame("dota");
+    else if (operation == "connectSession")
+        provider->connectSession();
+    else if (operation == "refreshServers")
+        provider->refreshServers();
+    else
+        provider->setAccount(true, QStringLiteral("player"));
+    QCOMPARE(provider->model()["probeRoute"].toString(), QString());
+
+    // The answer to the cancelled test's request starts no probe.
+    provider->receiveProfile(probeRequest, false, profileFor("ms10-r3.test:1"), {});
+    QVERIFY(provider->findChildren<QProcess *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    QVERIFY(pings().isEmpty());
 }
 
 void RegionPingTest::testingAgainRestartsFromTheFirstNode()
