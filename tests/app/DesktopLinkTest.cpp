@@ -5,6 +5,7 @@
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -15,11 +16,18 @@ namespace {
 const QByteArray launchId =
     QByteArrayLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 
+// The running copy's channel: named after the lock, and beside it where channels are files.
 QString channelName()
 {
+    const QString lock = lockPath();
     const QByteArray digest =
-        QCryptographicHash::hash(lockPath().toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("Tovrin-") + QString::fromLatin1(digest.left(24));
+        QCryptographicHash::hash(lock.toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QString name = QStringLiteral("Tovrin-") + QString::fromLatin1(digest.left(24));
+#ifdef Q_OS_WIN
+    return name;
+#else
+    return QFileInfo(lock).path() + QLatin1Char('/') + name;
+#endif
 }
 
 } // namespace
