@@ -82,6 +82,7 @@ private slots:
     void togglingAGameWhileConnectedReconnects();
     void togglingTheLastGameOffDoesNotReconnect();
     void togglingAGameWhileTheGrantIsAwaitedReconnectsAtOnce();
+    void togglingTheLastGameOffWhileTheGrantIsAwaitedStops();
     void refreshServersWaitsForTheConnection_data();
     void refreshServersWaitsForTheConnection();
     void selectServerChangesNothingWhileAConnectionRuns_data();
@@ -565,6 +566,19 @@ void EngineSessionTest::togglingAGameWhileTheGrantIsAwaitedReconnectsAtOnce()
     f.provider->receiveProfile(f.lastRequestId(), false, EngineFixture::validProfile(), {});
     QTRY_COMPARE(f.state(), int(Provider::Connected));
     QCOMPARE(f.engine.runCount(), 1);
+}
+
+void EngineSessionTest::togglingTheLastGameOffWhileTheGrantIsAwaitedStops()
+{
+    EngineFixture f;
+    f.start();
+    f.provider->connectSession();
+
+    f.provider->toggleGame(QStringLiteral("cs2"));
+    QCOMPARE(f.state(), int(Provider::Disconnected));
+    QCOMPARE(f.profileRequests(), 1);
+    QCOMPARE(f.message(), QString());
+    QVERIFY(f.notices().isEmpty());
 }
 
 void EngineSessionTest::refreshServersWaitsForTheConnection_data()

@@ -55,7 +55,8 @@ private slots:
     void probeThatCannotStart();
     void probeReadsTheFourMembersInOrder();
     void refusedRequestsOnlyClearTheResults();
-    void noTestWhileConnected();
+    void noTestWhileAConnectionRuns_data();
+    void noTestWhileAConnectionRuns();
     void regionWithoutNodesEndsAtOnce();
     void cancellingKillsTheProbeAndIgnoresItsLateExit();
     void lateProfileAnswerOfACancelledTestChangesNothing();
@@ -116,7 +117,7 @@ void RegionPingTest::answerProfiles(int delayMs)
             [this, delayMs](quint64 id, const QString &server, bool renew, const QStringList &) {
                 const Grant grant = grants.value(server);
                 ClientProvider *target = provider.get();
-                QTimer::singleShot(delayMs, target, [=] {
+                QTimer::singleShot(delayMs, target, [=, this] {
                     target->receiveProfile(id, renew, grant.profile, grant.error);
                     ++answered;
                 });
@@ -142,6 +143,8 @@ void RegionPingTest::recommendation_data()
         << QStringList{"ms30-r3.test:1", "ms30-r3.test:1"} << "n1";
     QTest::newRow("no reply is never recommended")
         << QStringList{"ms-1-r0.test:1", "ms90-r1.test:1"} << "n2";
+    QTest::newRow("no time is never recommended")
+        << QStringList{"ms-1-r3.test:1", "ms90-r1.test:1"} << "n2";
     QTest::newRow("all failed") << QStringList{"noreplies.test:1", "exit1.test:1", "other.test:1"}
                                 << "";
 }
@@ -304,11 +307,22 @@ void RegionPingTest::refusedRequestsOnlyClearTheResults()
     QCOMPARE(provider->model()["probeRoute"].toString(), QString());
 }
 
-void RegionPingTest::noTestWhileConnected()
+void RegionPingTest::noTestWhileAConnectionRuns_data()
 {
+    QTest::addColumn<int>("state");
+    QTest::newRow("connecting") << int(Provider::Connecting);
+    QTest::newRow("connected") << int(Provider::Connected);
+}
+
+void RegionPingTest::noTestWhileAConnectionRuns()
+{
+    QFETCH(int, state);
     EngineFixture f;
     f.start({node("n1", "EU")});
-    QVERIFY(f.connectUp());
+    if (state == Provider::Connected)
+        QVERIFY(f.connectUp());
+    else
+        f.provider->connectSession();
     const int requestsBefore = f.profileRequests();
 
     f.provider->testRegion("EU");
@@ -316,7 +330,7 @@ void RegionPingTest::noTestWhileConnected()
     QCOMPARE(f.profileRequests(), requestsBefore);
     QCOMPARE(f.model()["probeRoute"].toString(), QString());
     QVERIFY(f.model()["regionPings"].toMap().isEmpty());
-    QCOMPARE(f.state(), int(Provider::Connected));
+    QCOMPARE(f.state(), state);
 }
 
 void RegionPingTest::regionWithoutNodesEndsAtOnce()
@@ -432,12 +446,15 @@ void RegionPingTest::testingAgainRestartsFromTheFirstNode()
     QCOMPARE(profileRequests.last().at(1).toString(), QStringLiteral("n2"));
 
     // Probe requests count up from 2^63, apart from the connection's ids that start at 0, and
-    // every node and every restart takes a new one.
+    // every node and every restart takes a new one. They ask for a new grant for the selected
+    // games.
     quint64 previous = quint64(1) << 63;
     for (const QList<QVariant> &request : std::as_const(profileRequests)) {
         const quint64 id = request.at(0).toULongLong();
         QVERIFY(id > previous);
         previous = id;
+        QCOMPARE(request.at(2).toBool(), false);
+        QCOMPARE(request.at(3).toStringList(), QStringList{"cs2"});
     }
 }
 

@@ -47,6 +47,7 @@ private slots:
 
     void recordNamesGamesInCatalogueOrder();
     void sessionStartsAtTheFirstConnectedLine();
+    void rttOfZeroIsNotRecorded();
     void exportGuardsEveryFormulaStart_data();
     void exportGuardsEveryFormulaStart();
     void exportWritesTheExactBytes();
@@ -122,6 +123,17 @@ void SessionHistoryTest::sessionStartsAtTheFirstConnectedLine()
     QCOMPARE(record.value(QStringLiteral("start")).toString(),
              base.addSecs(60).toString(Qt::ISODate));
     QCOMPARE(record.value(QStringLiteral("rtt")), QVariant(35));
+}
+
+// Only a round trip longer than 0 ms is a measurement.
+void SessionHistoryTest::rttOfZeroIsNotRecorded()
+{
+    EngineFixture f;
+    f.start();
+    QVERIFY(f.connectUp(0));
+    f.provider->disconnectSession();
+    QTRY_COMPARE(f.state(), int(Provider::Disconnected));
+    QVERIFY(f.sessions().first().toMap().value(QStringLiteral("rtt")).isNull());
 }
 
 void SessionHistoryTest::exportGuardsEveryFormulaStart_data()
