@@ -1,10 +1,12 @@
 #include "app/DesktopLink.h"
 
 #include "platform/LinkScheme.h"
+#include "platform/LocalChannel.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
@@ -28,6 +30,14 @@ QString channelName(const QString &lock)
     return QStringLiteral("Tovrin-") + QString::fromLatin1(digest.left(24));
 }
 
+// Beside the lock, where channels are files: the lock's folder is this user's own.
+QString channelAddress(const QString &lock)
+{
+    const std::filesystem::path address = platform::localChannelAddress(
+        channelName(lock).toStdString(), QFileInfo(lock).path().toStdU16String());
+    return QString::fromStdU16String(address.u16string());
+}
+
 } // namespace
 
 QString lockPath()
@@ -43,7 +53,7 @@ bool validId(const QByteArray &id)
 }
 
 DesktopLink::DesktopLink(QObject *parent)
-    : QObject(parent), lockFile(lockPath()), serverName(channelName(lockFile.fileName()))
+    : QObject(parent), lockFile(lockPath()), serverName(channelAddress(lockFile.fileName()))
 {
     // Only a lock whose process no longer runs is taken over; its age never counts.
     lockFile.setStaleLockTime(0);
@@ -88,7 +98,9 @@ QByteArray DesktopLink::activationMessage(const QStringList &arguments)
 bool DesktopLink::listen()
 {
     QLocalServer::removeServer(serverName);
-    if (!server.listen(serverName))
+    const bool listening = platform::listenFirst(serverName.toStdU16String(),
+                                                 [this] { return server.listen(serverName); });
+    if (!listening)
         return false;
     connect(&server, &QLocalServer::newConnection, this, &DesktopLink::acceptConnections);
     return true;
@@ -99,7 +111,9 @@ void DesktopLink::handOver(const QByteArray &message) const
     for (int attempt = 0; attempt < handOverAttempts; ++attempt) {
         QLocalSocket socket;
         socket.connectToServer(serverName, QIODevice::ReadWrite);
-        if (socket.waitForConnected(connectWait)) {
+        // A channel that another user made under this name never hears the message.
+        if (socket.waitForConnected(connectWait) &&
+            platform::peerIsCurrentUser(socket.socketDescriptor())) {
             socket.write(message + '\n');
             socket.flush();
             if (socket.bytesToWrite() > 0)

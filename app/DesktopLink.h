@@ -9,7 +9,10 @@ class QLocalSocket;
 
 // One running copy per user, and link activation of that copy. The running copy holds the
 // instance lock and listens on a per-user local channel; a later copy hands its activation
-// message ("show" or a link's launch id) over that channel and ends.
+// message ("show" or a link's launch id) over that channel and ends. The channel is the
+// user's own: on Linux a socket beside the lock, in the user's data folder; on Windows a pipe
+// that the running copy makes first. A later copy sends nothing to a channel whose far end
+// runs as another user.
 class DesktopLink : public QObject
 {
     Q_OBJECT

@@ -81,10 +81,11 @@ void searchSteam(Found &found)
                 continue;
             const QString manifest = readText(library + QStringLiteral("/steamapps/appmanifest_") +
                                               row.steamAppId + QStringLiteral(".acf"));
-            const QRegularExpressionMatch match = installFolder.match(manifest);
-            if (match.hasMatch())
+            const QString folder = installFolder.match(manifest).captured(1);
+            // "." and ".." name no install folder below "common", just as a path with a separator.
+            if (!folder.isEmpty() && folder != QLatin1String(".") && folder != QLatin1String(".."))
                 offerCandidate(found, row.id,
-                               library + QStringLiteral("/steamapps/common/") + match.captured(1) +
+                               library + QStringLiteral("/steamapps/common/") + folder +
                                    QLatin1Char('/') + row.launchFile);
         }
     }

@@ -6,6 +6,28 @@ namespace {
 
 constexpr int smallestScale = 85;
 constexpr int largestScale = 130;
+constexpr int defaultScale = 100;
+
+// Stored preferences may have been written by other means; a value that does not read as its
+// type gives the default.
+bool storedBool(const QVariant &value, bool fallback)
+{
+    if (value.typeId() == QMetaType::Bool)
+        return value.toBool();
+    const QString text = value.toString().trimmed().toLower();
+    if (text == QLatin1String("true") || text == QLatin1String("1"))
+        return true;
+    if (text == QLatin1String("false") || text == QLatin1String("0"))
+        return false;
+    return fallback;
+}
+
+int storedInt(const QVariant &value, int fallback)
+{
+    bool readable = false;
+    const int number = value.toInt(&readable);
+    return readable ? number : fallback;
+}
 
 QString executableSuffix()
 {
@@ -95,8 +117,8 @@ QVariantMap ClientProvider::model() const
         {QStringLiteral("signedIn"), signedIn},
         {QStringLiteral("fetching"), fetching},
         {QStringLiteral("catalogError"), catalogError},
-        {QStringLiteral("reduced"), settings.value(QStringLiteral("reduced"), false).toBool()},
-        {QStringLiteral("scale"), settings.value(QStringLiteral("scale"), 100).toInt()},
+        {QStringLiteral("reduced"), storedBool(settings.value(QStringLiteral("reduced")), false)},
+        {QStringLiteral("scale"), storedInt(settings.value(QStringLiteral("scale")), defaultScale)},
     };
 }
 

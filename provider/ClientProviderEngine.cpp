@@ -113,7 +113,9 @@ void ClientProvider::receiveProfile(quint64 requestId, bool renew, const QByteAr
                                     const QString &error)
 {
     if (requestId == probeRequestId && !probeRoute.isEmpty()) {
-        if (signedIn)
+        // Only a node that still waits for its profile takes one: a duplicate answer must not
+        // start a second probe beside the running one.
+        if (signedIn && !probeProcess)
             probeProfile(profile, error);
         return;
     }

@@ -45,8 +45,10 @@ void ClientProvider::testRegion(const QString &region)
         return;
     for (const QVariant &server : std::as_const(servers)) {
         const QVariantMap entry = server.toMap();
-        if (entry.value(QStringLiteral("region")).toString() == region)
-            probeQueue.append(entry.value(QStringLiteral("id")).toString());
+        const QString id = entry.value(QStringLiteral("id")).toString();
+        // A route without an id cannot be selected, and an empty probeRoute means no test.
+        if (!id.isEmpty() && entry.value(QStringLiteral("region")).toString() == region)
+            probeQueue.append(id);
     }
     nextProbe();
 }
@@ -70,6 +72,8 @@ void ClientProvider::cancelRegionTest()
 void ClientProvider::nextProbe()
 {
     if (probeQueue.isEmpty()) {
+        // The test is over: whatever still belongs to it is stale from now on.
+        ++probeRequestId;
         probeRoute.clear();
         recommendRoute();
         emit changed();

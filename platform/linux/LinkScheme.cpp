@@ -82,13 +82,22 @@ std::string desktopEntry(const std::string &program)
            "Terminal=false\n";
 }
 
-std::vector<std::string> readLines(const std::filesystem::path &file)
+// The lines of a file; none when there is no file. False when something is there that cannot
+// be read as a file: rewriting it would lose what it holds.
+bool readLines(const std::filesystem::path &file, std::vector<std::string> &lines)
 {
-    std::vector<std::string> lines;
+    std::error_code error;
+    const auto status = std::filesystem::status(file, error);
+    if (status.type() == std::filesystem::file_type::not_found)
+        return true;
+    if (error || status.type() != std::filesystem::file_type::regular)
+        return false;
     std::ifstream in(file);
+    if (!in)
+        return false;
     for (std::string line; std::getline(in, line);)
         lines.push_back(line);
-    return lines;
+    return !in.bad();
 }
 
 std::string trimmed(const std::string &text)
@@ -187,8 +196,10 @@ bool registerLinkScheme(const std::filesystem::path &program)
         return false;
     const auto entry = baseFolder("XDG_DATA_HOME", ".local/share") / "applications" / entryName;
     const auto defaults = linkTarget(baseFolder("XDG_CONFIG_HOME", ".config") / "mimeapps.list");
-    return writeFile(entry, desktopEntry(path)) &&
-           writeFile(defaults, withDefaultHandler(readLines(defaults)));
+    if (!writeFile(entry, desktopEntry(path)))
+        return false;
+    std::vector<std::string> lines;
+    return readLines(defaults, lines) && writeFile(defaults, withDefaultHandler(lines));
 }
 
 } // namespace platform

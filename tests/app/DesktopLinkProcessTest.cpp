@@ -5,6 +5,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDeadlineTimer>
 #include <QElapsedTimer>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +38,15 @@ QByteArray nextLine(QProcess &process, int milliseconds = 5000)
     return process.readLine().chopped(1);
 }
 
+// Where the activation channel of the copy holding this lock file is.
+QString channelAddress(const QString &lock)
+{
+    const QByteArray digest =
+        QCryptographicHash::hash(lock.toUtf8(), QCryptographicHash::Sha256).toHex();
+    return QFileInfo(lock).path() + QStringLiteral("/Tovrin-") +
+           QString::fromLatin1(digest.left(24));
+}
+
 QByteArray fileText(const QString &path)
 {
     QFile file(path);
@@ -55,6 +67,8 @@ private slots:
     void firstCopyActsOnItsOwnLink();
     void lockIsTakenOverAfterTheRunningCopyIsKilled();
     void laterStartEndsWhenNoCopyAnswers();
+    void otherUsersChannelIsNotTrusted_data();
+    void otherUsersChannelIsNotTrusted();
     void runningCopyRegistersTheLinkScheme();
     void registrationFollowsTheProgram();
 
@@ -204,6 +218,50 @@ void DesktopLinkProcessTest::laterStartEndsWhenNoCopyAnswers()
     elapsed.start();
     QCOMPARE(runDesktop({validLink}), 0);
     QVERIFY(elapsed.elapsed() < 8000);
+}
+
+void DesktopLinkProcessTest::otherUsersChannelIsNotTrusted_data()
+{
+    QTest::addColumn<bool>("folderOpenToOthers");
+    QTest::newRow("private folder") << false;
+    QTest::newRow("folder open to others") << true;
+}
+
+// Another user listens where the channel would be before any copy runs; a later copy, which
+// finds the lock held, hands it nothing.
+void DesktopLinkProcessTest::otherUsersChannelIsNotTrusted()
+{
+    if (geteuid() != 0)
+        QSKIP("playing another user needs root");
+    QFETCH(bool, folderOpenToOthers);
+    const QString folder = userFolders.filePath(QStringLiteral("data/Tovrin/Tovrin"));
+    QVERIFY(QDir().mkpath(folder));
+    // Other users may pass through the folders above, as through a home folder.
+    const auto passable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
+                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    for (const QString &path : {userFolders.path(), userFolders.filePath(QStringLiteral("data")),
+                                userFolders.filePath(QStringLiteral("data/Tovrin"))})
+        QVERIFY(QFile::setPermissions(path, passable));
+    QVERIFY(QFile::setPermissions(
+        folder, folderOpenToOthers ? passable | QFile::WriteGroup | QFile::WriteOther : passable));
+    const QString lock = folder + QStringLiteral("/desktop-instance.lock");
+    QLockFile held(lock);
+    QVERIFY(held.tryLock(0));
+
+    QProcess squatter;
+    squatter.start(program(QStringLiteral("tovrin-channel-squatter")),
+                   {QStringLiteral("65534"), channelAddress(lock)});
+    const QByteArray listening = nextLine(squatter);
+    QVERIFY2(listening == "listening" || listening.startsWith("refused"), listening.constData());
+    // Nobody else can make a socket in the user's own folder.
+    if (!folderOpenToOthers)
+        QVERIFY2(listening.startsWith("refused"), listening.constData());
+
+    QCOMPARE(runDesktop({validLink}), 0);
+    squatter.closeWriteChannel();
+    QVERIFY(squatter.waitForFinished(5000));
+    const QByteArray heard = squatter.readAll();
+    QVERIFY2(!heard.contains("received"), heard.constData());
 }
 
 void DesktopLinkProcessTest::runningCopyRegistersTheLinkScheme()

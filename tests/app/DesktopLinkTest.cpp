@@ -4,8 +4,11 @@
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QLocalSocket>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -15,11 +18,18 @@ namespace {
 const QByteArray launchId =
     QByteArrayLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 
+// The running copy's channel: named after the lock, and beside it where channels are files.
 QString channelName()
 {
+    const QString lock = lockPath();
     const QByteArray digest =
-        QCryptographicHash::hash(lockPath().toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QStringLiteral("Tovrin-") + QString::fromLatin1(digest.left(24));
+        QCryptographicHash::hash(lock.toUtf8(), QCryptographicHash::Sha256).toHex();
+    const QString name = QStringLiteral("Tovrin-") + QString::fromLatin1(digest.left(24));
+#ifdef Q_OS_WIN
+    return name;
+#else
+    return QFileInfo(lock).path() + QLatin1Char('/') + name;
+#endif
 }
 
 } // namespace
@@ -37,6 +47,8 @@ private slots:
     void channelActsOnOneLine_data();
     void channelActsOnOneLine();
     void channelCutsOffPeerWithoutLine();
+    void copyRunsWhenItsChannelCannotListen();
+    void copyRunsUnguardedOnOtherLockErrors();
 
 private:
     QTemporaryDir userFolders;
@@ -157,6 +169,45 @@ void DesktopLinkTest::channelCutsOffPeerWithoutLine()
     QVERIFY(closed.wait(2000));
     QVERIFY(elapsed.elapsed() >= cutOff - 20);
     QCOMPARE(activations.size(), 0);
+}
+
+// Something that is no socket sits where the channel would be: the copy runs all the same,
+// but without the channel it neither registers the link scheme nor acts on its own link.
+void DesktopLinkTest::copyRunsWhenItsChannelCannotListen()
+{
+    const QString entry =
+        userFolders.filePath(QStringLiteral("data/applications/tovrin-link.desktop"));
+    QFile::remove(entry);
+    QVERIFY(QDir().mkpath(channelName()));
+    const auto removeBlocker = qScopeGuard([] { QDir().rmdir(channelName()); });
+
+    DesktopLink link;
+    QSignalSpy activations(&link, &DesktopLink::activated);
+    QVERIFY(link.start({QStringLiteral("tovrin-desktop"),
+                        QStringLiteral("tovrin://open/") + QString::fromLatin1(launchId)}));
+    QCoreApplication::processEvents();
+    QCOMPARE(activations.size(), 0);
+    QVERIFY(!QFile::exists(entry));
+
+    QLocalSocket peer;
+    peer.connectToServer(channelName());
+    QVERIFY(!peer.waitForConnected(1000));
+}
+
+// A lock that cannot be made for another reason than a running copy (here its folder is a
+// file) lets the copy run without the guard, rather than handing over to nobody.
+void DesktopLinkTest::copyRunsUnguardedOnOtherLockErrors()
+{
+    QTemporaryDir otherData;
+    QFile blocker(otherData.filePath(QStringLiteral("Tovrin")));
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    const QByteArray previous = qgetenv("XDG_DATA_HOME");
+    qputenv("XDG_DATA_HOME", otherData.path().toLocal8Bit());
+    const auto restore = qScopeGuard([&previous] { qputenv("XDG_DATA_HOME", previous); });
+
+    DesktopLink link;
+    QVERIFY(link.start({QStringLiteral("tovrin-desktop")}));
 }
 
 QTEST_GUILESS_MAIN(DesktopLinkTest)

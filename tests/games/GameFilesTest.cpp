@@ -167,10 +167,12 @@ void TestGameFiles::steamManifestInstallFolderMustBeAPlainName_data()
     QTest::newRow("slash") << QByteArray("CS/..");
     QTest::newRow("backslash") << QByteArray("CS\\\\..");
     QTest::newRow("single backslash") << QByteArray("..\\CS");
+    QTest::newRow("parent folder") << QByteArray("..");
+    QTest::newRow("same folder") << QByteArray(".");
 }
 
-// A manifest that names a folder path gives no candidate in its library; the next library is
-// still asked.
+// A manifest that names a folder path, or a folder that is not below "common", gives no
+// candidate in its library; the next library is still asked.
 void TestGameFiles::steamManifestInstallFolderMustBeAPlainName()
 {
     QFETCH(QByteArray, installFolder);

@@ -9,6 +9,11 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray fileText(const QString &path)
@@ -38,6 +43,7 @@ private slots:
     void defaultHandlerKeepsTheRestOfTheList_data();
     void defaultHandlerKeepsTheRestOfTheList();
     void linkedListIsWrittenWhereItPoints();
+    void unreadableListIsLeftAlone();
 
 private:
     QString entryPath() const
@@ -152,6 +158,39 @@ void LinkSchemeTest::linkedListIsWrittenWhereItPoints()
     QVERIFY(QFileInfo(defaultsPath()).isSymLink());
     QCOMPARE(fileText(kept), QByteArray("[Default Applications]\ntext/html=firefox.desktop\n"
                                         "x-scheme-handler/tovrin=tovrin-link.desktop\n"));
+}
+
+// A mimeapps.list the user cannot read is kept as it is, not replaced by one holding only our
+// line. Root reads every file, so the registration runs in a child as another user, who owns
+// the folders but whose list has no read permission.
+void LinkSchemeTest::unreadableListIsLeftAlone()
+{
+    if (geteuid() != 0)
+        QSKIP("playing another user needs root");
+    constexpr uid_t other = 65534;
+    const QByteArray kept("[Default Applications]\ntext/html=firefox.desktop\n");
+    QVERIFY(QDir().mkpath(folders->filePath(QStringLiteral("config"))));
+    QVERIFY(QDir().mkpath(folders->filePath(QStringLiteral("data"))));
+    QVERIFY(writeText(defaultsPath(), kept));
+    for (const QString &path : {folders->path(), folders->filePath(QStringLiteral("config")),
+                                folders->filePath(QStringLiteral("data")), defaultsPath()})
+        QCOMPARE(chown(QFile::encodeName(path).constData(), other, other), 0);
+    QCOMPARE(chmod(QFile::encodeName(defaultsPath()).constData(), 0), 0);
+
+    const pid_t child = fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        const bool switched =
+            setgroups(0, nullptr) == 0 && setgid(other) == 0 && setuid(other) == 0;
+        _exit(switched ? (platform::registerLinkScheme("/opt/tovrin/tovrin-desktop") ? 0 : 1) : 2);
+    }
+    int status = 0;
+    QCOMPARE(waitpid(child, &status, 0), child);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 1); // the registration reports that it could not be made
+
+    QCOMPARE(fileText(defaultsPath()), kept);
+    QVERIFY(QFile::exists(entryPath()));
 }
 
 QTEST_GUILESS_MAIN(LinkSchemeTest)

@@ -20,6 +20,37 @@ const QString deadlinePassed = QStringLiteral("مهلت تأیید دسترسی 
 const QString engineUnavailable =
     QStringLiteral("فایل tovrin-tunnel.exe کنار برنامه پیدا نشد یا قابل اجرا نیست.");
 
+// Brings the fixture's provider to `state`: Connecting (the grant is awaited), Connected, or
+// Disconnecting (the engine ignores the closed input until the stop deadline kills it).
+bool reach(EngineFixture &f, int state)
+{
+    if (state == Provider::Connecting) {
+        f.provider->connectSession();
+        return f.state() == state;
+    }
+    QStringList script{StandinEngine::printConnected(20, 0)};
+    if (state == Provider::Disconnecting) {
+        script.append(QStringLiteral("ignore-close"));
+        ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
+        timeouts.shutdownWaitMs = 100;
+        f.provider->setTimeouts(timeouts);
+    }
+    f.engine.setScript(script);
+    if (!f.connectAndGrant() || !QTest::qWaitFor([&f] { return f.state() == Provider::Connected; }))
+        return false;
+    if (state == Provider::Disconnecting)
+        f.provider->disconnectSession();
+    return f.state() == state;
+}
+
+void addStateRow(int state)
+{
+    static const QHash<int, const char *> names{{Provider::Connecting, "connecting"},
+                                                {Provider::Connected, "connected"},
+                                                {Provider::Disconnecting, "disconnecting"}};
+    QTest::newRow(names.value(state)) << state;
+}
+
 } // namespace
 
 class EngineSessionTest : public QObject
@@ -50,6 +81,16 @@ private slots:
     void checkRouteTellsWhetherTheHandshakeIsConfirmed();
     void togglingAGameWhileConnectedReconnects();
     void togglingTheLastGameOffDoesNotReconnect();
+    void togglingAGameWhileTheGrantIsAwaitedReconnectsAtOnce();
+    void togglingTheLastGameOffWhileTheGrantIsAwaitedStops();
+    void refreshServersWaitsForTheConnection_data();
+    void refreshServersWaitsForTheConnection();
+    void selectServerChangesNothingWhileAConnectionRuns_data();
+    void selectServerChangesNothingWhileAConnectionRuns();
+    void messageIsClearedByANewAccountOrRoute_data();
+    void messageIsClearedByANewAccountOrRoute();
+    void answerAfterTheEngineExitedByItselfIsIgnored_data();
+    void answerAfterTheEngineExitedByItselfIsIgnored();
     void accountChangeDuringASessionEndsIt();
     void destroyingTheProviderStopsTheEngine_data();
     void destroyingTheProviderStopsTheEngine();
@@ -408,10 +449,14 @@ void EngineSessionTest::connectFailsBeforeAnyRequest_data()
 {
     QTest::addColumn<bool>("signIn");
     QTest::addColumn<bool>("offerRoute");
+    QTest::addColumn<bool>("listLoading");
     QTest::addColumn<QString>("expected");
 
-    QTest::newRow("signed out") << false << true << QStringLiteral("ابتدا وارد حساب شوید.");
-    QTest::newRow("no route") << true << false
+    QTest::newRow("signed out") << false << true << false
+                                << QStringLiteral("ابتدا وارد حساب شوید.");
+    QTest::newRow("list loading") << true << true << true
+                                  << QStringLiteral("فهرست نودها در حال دریافت است.");
+    QTest::newRow("no route") << true << false << false
                               << QStringLiteral("از فهرست پنل، یک سرور بازی انتخاب کنید.");
 }
 
@@ -419,12 +464,16 @@ void EngineSessionTest::connectFailsBeforeAnyRequest()
 {
     QFETCH(bool, signIn);
     QFETCH(bool, offerRoute);
+    QFETCH(bool, listLoading);
     QFETCH(QString, expected);
 
     EngineFixture f;
     f.start(offerRoute ? QVariantList{EngineFixture::offeredNode()} : QVariantList{});
     if (!signIn)
         f.provider->setAccount(false, QString());
+    if (listLoading)
+        f.provider->refreshServers();
+    QCOMPARE(f.model().value(QStringLiteral("fetching")).toBool(), listLoading);
     f.provider->connectSession();
     QCOMPARE(f.profileRequests(), 0);
     QCOMPARE(f.state(), int(Provider::Error));
@@ -490,6 +539,144 @@ void EngineSessionTest::togglingTheLastGameOffDoesNotReconnect()
     for (int i = requests; i < f.profileRequests(); ++i)
         QVERIFY(f.requests->at(i).at(2).toBool()); // renewals only, no new attempt
     QCOMPARE(f.sessions().size(), 1);
+}
+
+// Without an engine to wait for, the new attempt with the new games starts at once, and the
+// grant of the abandoned attempt is dropped.
+void EngineSessionTest::togglingAGameWhileTheGrantIsAwaitedReconnectsAtOnce()
+{
+    EngineFixture f;
+    QSettings().setValue(QStringLiteral("executables/valorant"),
+                         EngineFixture::makeLaunchFile(QStringLiteral("valorant.exe")));
+    f.start();
+    f.provider->connectSession();
+    const quint64 abandoned = f.lastRequestId();
+
+    f.provider->toggleGame(QStringLiteral("valorant"));
+    QCOMPARE(f.state(), int(Provider::Connecting));
+    QCOMPARE(f.profileRequests(), 2);
+    QVERIFY(f.lastRequestId() != abandoned);
+    QCOMPARE(f.lastRequest().at(2).toBool(), false);
+    QCOMPARE(f.lastRequest().at(3).toStringList(),
+             (QStringList{QStringLiteral("cs2"), QStringLiteral("valorant")}));
+
+    f.provider->receiveProfile(abandoned, false, EngineFixture::validProfile(), {});
+    QCOMPARE(f.engine.runCount(), 0);
+    f.engine.setScript({StandinEngine::printConnected(20, 0)});
+    f.provider->receiveProfile(f.lastRequestId(), false, EngineFixture::validProfile(), {});
+    QTRY_COMPARE(f.state(), int(Provider::Connected));
+    QCOMPARE(f.engine.runCount(), 1);
+}
+
+void EngineSessionTest::togglingTheLastGameOffWhileTheGrantIsAwaitedStops()
+{
+    EngineFixture f;
+    f.start();
+    f.provider->connectSession();
+
+    f.provider->toggleGame(QStringLiteral("cs2"));
+    QCOMPARE(f.state(), int(Provider::Disconnected));
+    QCOMPARE(f.profileRequests(), 1);
+    QCOMPARE(f.message(), QString());
+    QVERIFY(f.notices().isEmpty());
+}
+
+void EngineSessionTest::refreshServersWaitsForTheConnection_data()
+{
+    QTest::addColumn<int>("state");
+    addStateRow(Provider::Connecting);
+    addStateRow(Provider::Connected);
+}
+
+void EngineSessionTest::refreshServersWaitsForTheConnection()
+{
+    QFETCH(int, state);
+    EngineFixture f;
+    f.start();
+    QVERIFY(reach(f, state));
+    QSignalSpy serverRequests(f.provider.get(), &ClientProvider::requestServers);
+
+    f.provider->refreshServers();
+    QCOMPARE(serverRequests.size(), 0);
+    QCOMPARE(f.model().value(QStringLiteral("fetching")).toBool(), false);
+    QCOMPARE(f.state(), state);
+}
+
+void EngineSessionTest::selectServerChangesNothingWhileAConnectionRuns_data()
+{
+    QTest::addColumn<int>("state");
+    addStateRow(Provider::Connecting);
+    addStateRow(Provider::Connected);
+    addStateRow(Provider::Disconnecting);
+}
+
+void EngineSessionTest::selectServerChangesNothingWhileAConnectionRuns()
+{
+    QFETCH(int, state);
+    EngineFixture f;
+    f.start({EngineFixture::offeredNode(QStringLiteral("n1")),
+             EngineFixture::offeredNode(QStringLiteral("n2"))});
+    QVERIFY(reach(f, state));
+    f.changes->clear();
+
+    f.provider->selectServer(QStringLiteral("n2"));
+    QCOMPARE(f.model().value(QStringLiteral("selectedServer")).toString(), QStringLiteral("n1"));
+    QCOMPARE(f.changes->size(), 0);
+    QVERIFY(QSettings().allKeys().filter(QStringLiteral("gameServer/")).isEmpty());
+}
+
+void EngineSessionTest::messageIsClearedByANewAccountOrRoute_data()
+{
+    QTest::addColumn<bool>("changeAccount");
+    QTest::newRow("account change") << true;
+    QTest::newRow("route selection") << false;
+}
+
+void EngineSessionTest::messageIsClearedByANewAccountOrRoute()
+{
+    QFETCH(bool, changeAccount);
+    EngineFixture f;
+    f.start({EngineFixture::offeredNode(QStringLiteral("n1")),
+             EngineFixture::offeredNode(QStringLiteral("n2"))});
+    f.provider->connectSession();
+    f.provider->receiveProfile(f.lastRequestId(), false, {}, QStringLiteral("رد شد"));
+    QCOMPARE(f.state(), int(Provider::Error));
+    QCOMPARE(f.message(), QStringLiteral("رد شد"));
+
+    if (changeAccount)
+        f.provider->setAccount(true, QStringLiteral("player"));
+    else
+        f.provider->selectServer(QStringLiteral("n2"));
+    QCOMPARE(f.message(), QString());
+}
+
+void EngineSessionTest::answerAfterTheEngineExitedByItselfIsIgnored_data()
+{
+    QTest::addColumn<bool>("renew");
+    QTest::addColumn<QString>("error");
+    QTest::newRow("grant") << false << QString();
+    QTest::newRow("refused renewal") << true << QStringLiteral("اشتراک شما به پایان رسیده است.");
+}
+
+void EngineSessionTest::answerAfterTheEngineExitedByItselfIsIgnored()
+{
+    QFETCH(bool, renew);
+    QFETCH(QString, error);
+    EngineFixture f;
+    f.start();
+    f.engine.setScript({StandinEngine::printConnected(20, 0), QStringLiteral("exit 0")});
+    QVERIFY(f.connectAndGrant());
+    QTRY_COMPARE(f.state(), int(Provider::Error));
+    QCOMPARE(f.message(), engineStopped);
+    f.changes->clear();
+
+    // The answer carries the id of the attempt whose engine has gone.
+    f.provider->receiveProfile(f.lastRequestId(), renew, EngineFixture::validProfile(), error);
+    QCOMPARE(f.changes->size(), 0);
+    QVERIFY(f.notices().isEmpty());
+    QCOMPARE(f.state(), int(Provider::Error));
+    QCOMPARE(f.message(), engineStopped);
+    QCOMPARE(f.engine.runCount(), 1);
 }
 
 void EngineSessionTest::accountChangeDuringASessionEndsIt()

@@ -1,6 +1,7 @@
 #include "provider/ClientProvider.h"
 #include "support/TestEnvironment.h"
 
+#include <QSettings>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -48,7 +49,10 @@ private slots:
     void connectSessionHandsOverSelectionAndRoute();
     void savePreferencesClampsAndPersists_data();
     void savePreferencesClampsAndPersists();
+    void storedPreferencesAreReadAsTheirType_data();
+    void storedPreferencesAreReadAsTheirType();
     void cancelTestDoesNothing();
+    void shippedTimeLimits();
 };
 
 void ProviderModelTest::freshProviderHasEveryKeyWithItsType()
@@ -242,6 +246,38 @@ void ProviderModelTest::savePreferencesClampsAndPersists()
     QCOMPARE(model["scale"].toInt(), stored);
 }
 
+// Values written by other means, as the store keeps them in text: what cannot be read as
+// the preference's type gives its default, so a broken store never hides every text.
+void ProviderModelTest::storedPreferencesAreReadAsTheirType_data()
+{
+    QTest::addColumn<QString>("key");
+    QTest::addColumn<QVariant>("stored");
+    QTest::addColumn<QVariant>("published");
+
+    QTest::newRow("scale as text") << "scale" << QVariant("110") << QVariant(110);
+    QTest::newRow("scale outside the range") << "scale" << QVariant("300") << QVariant(300);
+    QTest::newRow("scale not a number") << "scale" << QVariant("abc") << QVariant(100);
+    QTest::newRow("scale empty") << "scale" << QVariant("") << QVariant(100);
+    QTest::newRow("scale with a fraction") << "scale" << QVariant("99.5") << QVariant(100);
+    QTest::newRow("reduced as text") << "reduced" << QVariant("true") << QVariant(true);
+    QTest::newRow("reduced off as text") << "reduced" << QVariant("false") << QVariant(false);
+    QTest::newRow("reduced not a truth value") << "reduced" << QVariant("abc") << QVariant(false);
+    QTest::newRow("reduced a number") << "reduced" << QVariant("7") << QVariant(false);
+}
+
+void ProviderModelTest::storedPreferencesAreReadAsTheirType()
+{
+    QFETCH(QString, key);
+    QFETCH(QVariant, stored);
+    QFETCH(QVariant, published);
+
+    QSettings().setValue(key, stored);
+    const ClientProvider provider;
+    const QVariant value = provider.model().value(key);
+    QCOMPARE(value.typeId(), published.typeId());
+    QCOMPARE(value, published);
+}
+
 void ProviderModelTest::cancelTestDoesNothing()
 {
     ClientProvider provider;
@@ -250,6 +286,18 @@ void ProviderModelTest::cancelTestDoesNothing()
     provider.cancelTest();
     QCOMPARE(changes.size(), 0);
     QCOMPARE(provider.model(), before);
+}
+
+// Tests run with shorter limits; these are the ones the program runs with.
+void ProviderModelTest::shippedTimeLimits()
+{
+    const ClientProvider::Timeouts shipped;
+    QCOMPARE(shipped.renewMs, 40000);
+    QCOMPARE(shipped.connectMs, 90000);
+    QCOMPARE(shipped.stopMs, 8000);
+    QCOMPARE(shipped.shutdownWaitMs, 6500);
+    QCOMPARE(shipped.shutdownKillWaitMs, 2000);
+    QCOMPARE(shipped.probeKillMs, 16000);
 }
 
 QTEST_GUILESS_MAIN(ProviderModelTest)

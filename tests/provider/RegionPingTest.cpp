@@ -51,24 +51,33 @@ private slots:
     void recommendation_data();
     void recommendation();
     void failuresBecomeEntriesAndTheTestGoesOn();
+    void probeThatHangsIsKilled();
     void probeThatCannotStart();
     void probeReadsTheFourMembersInOrder();
     void refusedRequestsOnlyClearTheResults();
-    void noTestWhileConnected();
+    void noTestWhileAConnectionRuns_data();
+    void noTestWhileAConnectionRuns();
     void regionWithoutNodesEndsAtOnce();
     void cancellingKillsTheProbeAndIgnoresItsLateExit();
     void lateProfileAnswerOfACancelledTestChangesNothing();
+    void otherOperationsCancelTheTest_data();
+    void otherOperationsCancelTheTest();
     void testingAgainRestartsFromTheFirstNode();
+    void routesWithoutAnIdAreSkipped();
+    void duplicateAnswerStartsNoSecondProbe();
 
 private:
     void signIn(const QVariantList &servers);
     void answerProfiles(int delayMs = 0);
-    bool waitForEnd(int timeoutMs = 5000);
+    // Generous: a loaded machine may take long to run every probe, and the wait ends as soon as
+    // the test does.
+    bool waitForEnd(int timeoutMs = 60000);
     QVariantMap pings() const { return provider->model()["regionPings"].toMap(); }
 
     QTemporaryDir programs;
     std::unique_ptr<ClientProvider> provider;
     QHash<QString, Grant> grants;
+    int answered = 0;
 };
 
 void RegionPingTest::initTestCase()
@@ -83,10 +92,8 @@ void RegionPingTest::init()
     TestEnvironment::clearSettings();
     provider = std::make_unique<ClientProvider>();
     provider->setProgramFolder(programs.path());
-    ClientProvider::Timeouts timeouts;
-    timeouts.probeKillMs = 300;
-    provider->setTimeouts(timeouts);
     grants.clear();
+    answered = 0;
 }
 
 void RegionPingTest::cleanup()
@@ -110,8 +117,9 @@ void RegionPingTest::answerProfiles(int delayMs)
             [this, delayMs](quint64 id, const QString &server, bool renew, const QStringList &) {
                 const Grant grant = grants.value(server);
                 ClientProvider *target = provider.get();
-                QTimer::singleShot(delayMs, target, [=] {
+                QTimer::singleShot(delayMs, target, [=, this] {
                     target->receiveProfile(id, renew, grant.profile, grant.error);
+                    ++answered;
                 });
             });
 }
@@ -135,6 +143,8 @@ void RegionPingTest::recommendation_data()
         << QStringList{"ms30-r3.test:1", "ms30-r3.test:1"} << "n1";
     QTest::newRow("no reply is never recommended")
         << QStringList{"ms-1-r0.test:1", "ms90-r1.test:1"} << "n2";
+    QTest::newRow("no time is never recommended")
+        << QStringList{"ms-1-r3.test:1", "ms90-r1.test:1"} << "n2";
     QTest::newRow("all failed") << QStringList{"noreplies.test:1", "exit1.test:1", "other.test:1"}
                                 << "";
 }
@@ -166,13 +176,12 @@ void RegionPingTest::recommendation()
 void RegionPingTest::failuresBecomeEntriesAndTheTestGoesOn()
 {
     signIn({node("refused", "EU"), node("broken", "EU"), node("exit", "EU"), node("silent", "EU"),
-            node("garbage", "EU"), node("hang", "EU"), node("good", "EU")});
+            node("garbage", "EU"), node("good", "EU")});
     grants = {{"refused", {{}, QStringLiteral("سهمیه تمام شد")}},
               {"broken", {"[Interface]\nPrivateKey = nope\n", {}}},
               {"exit", {profileFor("exit1.test:1"), {}}},
               {"silent", {profileFor("noreplies.test:1"), {}}},
               {"garbage", {profileFor("garbage.test:1"), {}}},
-              {"hang", {profileFor("hang.test:1"), {}}},
               {"good", {profileFor("ms12-r3.test:1"), {}}}};
     answerProfiles();
 
@@ -188,8 +197,34 @@ void RegionPingTest::failuresBecomeEntriesAndTheTestGoesOn()
     QCOMPARE(error("exit"), probeFailed);
     QCOMPARE(error("silent"), probeFailed);
     QCOMPARE(error("garbage"), probeFailed);
-    QCOMPARE(error("hang"), probeFailed);
     QCOMPARE(results.value("good").toMap(), QVariantMap({{"ms", 12}, {"replies", 3}}));
+    QCOMPARE(provider->model()["recommendedRoute"].toString(), QStringLiteral("good"));
+}
+
+// A probe that never ends is killed by the provider's timer, whenever that fires: before or
+// after the probe got going, nothing but the kill ends it.
+void RegionPingTest::probeThatHangsIsKilled()
+{
+    ClientProvider::Timeouts timeouts;
+    timeouts.probeKillMs = 300;
+    provider->setTimeouts(timeouts);
+    signIn({node("hang", "EU"), node("good", "EU")});
+    QSignalSpy profileRequests(provider.get(), &ClientProvider::requestProfile);
+    const auto answer = [&](const QString &endpoint) {
+        provider->receiveProfile(profileRequests.last().at(0).toULongLong(), false,
+                                 profileFor(endpoint), {});
+    };
+
+    provider->testRegion("EU");
+    answer("hang.test:1");
+    QTRY_VERIFY_WITH_TIMEOUT(pings().contains("hang"), 60000);
+    QCOMPARE(pings().value("hang").toMap(), QVariantMap({{"error", probeFailed}}));
+
+    // The test goes on with the next node, whose probe is left to finish.
+    QCOMPARE(provider->model()["probeRoute"].toString(), QStringLiteral("good"));
+    provider->setTimeouts({});
+    answer("ms12-r3.test:1");
+    QVERIFY(waitForEnd());
     QCOMPARE(provider->model()["recommendedRoute"].toString(), QStringLiteral("good"));
 }
 
@@ -272,11 +307,22 @@ void RegionPingTest::refusedRequestsOnlyClearTheResults()
     QCOMPARE(provider->model()["probeRoute"].toString(), QString());
 }
 
-void RegionPingTest::noTestWhileConnected()
+void RegionPingTest::noTestWhileAConnectionRuns_data()
 {
+    QTest::addColumn<int>("state");
+    QTest::newRow("connecting") << int(Provider::Connecting);
+    QTest::newRow("connected") << int(Provider::Connected);
+}
+
+void RegionPingTest::noTestWhileAConnectionRuns()
+{
+    QFETCH(int, state);
     EngineFixture f;
     f.start({node("n1", "EU")});
-    QVERIFY(f.connectUp());
+    if (state == Provider::Connected)
+        QVERIFY(f.connectUp());
+    else
+        f.provider->connectSession();
     const int requestsBefore = f.profileRequests();
 
     f.provider->testRegion("EU");
@@ -284,7 +330,7 @@ void RegionPingTest::noTestWhileConnected()
     QCOMPARE(f.profileRequests(), requestsBefore);
     QCOMPARE(f.model()["probeRoute"].toString(), QString());
     QVERIFY(f.model()["regionPings"].toMap().isEmpty());
-    QCOMPARE(f.state(), int(Provider::Connected));
+    QCOMPARE(f.state(), state);
 }
 
 void RegionPingTest::regionWithoutNodesEndsAtOnce()
@@ -303,9 +349,6 @@ void RegionPingTest::regionWithoutNodesEndsAtOnce()
 
 void RegionPingTest::cancellingKillsTheProbeAndIgnoresItsLateExit()
 {
-    ClientProvider::Timeouts timeouts;
-    timeouts.probeKillMs = 60000;
-    provider->setTimeouts(timeouts);
     signIn({node("n1", "EU"), node("n2", "EU")});
     grants = {{"n1", {profileFor("hang.test:1"), {}}}, {"n2", {profileFor("ms10-r3.test:1"), {}}}};
     answerProfiles();
@@ -338,11 +381,50 @@ void RegionPingTest::lateProfileAnswerOfACancelledTestChangesNothing()
     provider->testRegion("EU");
     QCOMPARE(provider->model()["probeRoute"].toString(), QStringLiteral("n1"));
     provider->cancelRegionTest();
-    QTest::qWait(400);
+    QTRY_COMPARE(answered, 1);
 
     QVERIFY(provider->findChildren<QProcess *>().isEmpty()); // no probe was started
     QVERIFY(pings().isEmpty());
     QCOMPARE(provider->model()["probeRoute"].toString(), QString());
+}
+
+void RegionPingTest::otherOperationsCancelTheTest_data()
+{
+    QTest::addColumn<QString>("operation");
+    QTest::newRow("game selection changed") << "toggleGame";
+    QTest::newRow("connection begins") << "connectSession";
+    QTest::newRow("server list refreshed") << "refreshServers";
+    QTest::newRow("account changed") << "setAccount";
+}
+
+void RegionPingTest::otherOperationsCancelTheTest()
+{
+    QFETCH(QString, operation);
+    // CS2 bound to a launch file, so that a connection can begin.
+    QFile launchFile(programs.filePath("cs2.exe"));
+    QVERIFY(launchFile.open(QIODevice::WriteOnly));
+    launchFile.close();
+    provider->bindExecutable("cs2", QUrl::fromLocalFile(launchFile.fileName()));
+    signIn({node("n1", "EU"), node("n2", "EU")});
+    QSignalSpy profileRequests(provider.get(), &ClientProvider::requestProfile);
+    provider->testRegion("EU");
+    QCOMPARE(provider->model()["probeRoute"].toString(), QStringLiteral("n1"));
+    const quint64 probeRequest = profileRequests.last().at(0).toULongLong();
+
+    if (operation == "toggleGame")
+        provider->toggleGame("dota");
+    else if (operation == "connectSession")
+        provider->connectSession();
+    else if (operation == "refreshServers")
+        provider->refreshServers();
+    else
+        provider->setAccount(true, QStringLiteral("player"));
+    QCOMPARE(provider->model()["probeRoute"].toString(), QString());
+
+    // The answer to the cancelled test's request starts no probe.
+    provider->receiveProfile(probeRequest, false, profileFor("ms10-r3.test:1"), {});
+    QVERIFY(provider->findChildren<QProcess *>(QString(), Qt::FindDirectChildrenOnly).isEmpty());
+    QVERIFY(pings().isEmpty());
 }
 
 void RegionPingTest::testingAgainRestartsFromTheFirstNode()
@@ -364,13 +446,70 @@ void RegionPingTest::testingAgainRestartsFromTheFirstNode()
     QCOMPARE(profileRequests.last().at(1).toString(), QStringLiteral("n2"));
 
     // Probe requests count up from 2^63, apart from the connection's ids that start at 0, and
-    // every node and every restart takes a new one.
+    // every node and every restart takes a new one. They ask for a new grant for the selected
+    // games.
     quint64 previous = quint64(1) << 63;
     for (const QList<QVariant> &request : std::as_const(profileRequests)) {
         const quint64 id = request.at(0).toULongLong();
         QVERIFY(id > previous);
         previous = id;
+        QCOMPARE(request.at(2).toBool(), false);
+        QCOMPARE(request.at(3).toStringList(), QStringList{"cs2"});
     }
+}
+
+// A route without an id cannot be selected, so it is not measured, and the nodes after it
+// still are.
+void RegionPingTest::routesWithoutAnIdAreSkipped()
+{
+    const QVariantMap unnamedRoutes{
+        {"id", "odd"},
+        {"name", "odd"},
+        {"region", "EU"},
+        {"routes",
+         QVariantList{QVariantMap{{"name", "A"}}, QVariantMap{{"id", ""}, {"name", "B"}}}}};
+    signIn({node("n1", "EU"), unnamedRoutes, node("n2", "EU")});
+    grants = {{"n1", {profileFor("ms30-r3.test:1"), {}}},
+              {"n2", {profileFor("ms20-r3.test:1"), {}}}};
+    QSignalSpy profileRequests(provider.get(), &ClientProvider::requestProfile);
+    answerProfiles();
+
+    provider->testRegion("EU");
+    QVERIFY(waitForEnd());
+
+    QCOMPARE(pings().keys(), (QStringList{"n1", "n2"}));
+    QCOMPARE(profileRequests.size(), 2);
+    QCOMPARE(provider->model()["recommendedRoute"].toString(), QStringLiteral("n2"));
+}
+
+// An answer that comes twice for one node starts one probe, and nothing the duplicate set off
+// adds a result once the test has ended.
+void RegionPingTest::duplicateAnswerStartsNoSecondProbe()
+{
+    signIn({node("n1", "EU"), node("n2", "EU")});
+    QSignalSpy profileRequests(provider.get(), &ClientProvider::requestProfile);
+    const auto answerTwice = [this, &profileRequests] {
+        const quint64 id = profileRequests.last().at(0).toULongLong();
+        const QByteArray profile = profileFor("ms10-r3.test:1");
+        provider->receiveProfile(id, false, profile, {});
+        provider->receiveProfile(id, false, profile, {});
+    };
+    const auto probes = [this] {
+        return provider->findChildren<QProcess *>(QString(), Qt::FindDirectChildrenOnly).size();
+    };
+
+    provider->testRegion("EU");
+    answerTwice();
+    QCOMPARE(probes(), 1);
+    QVERIFY(QTest::qWaitFor([&] { return profileRequests.size() == 2; }));
+    answerTwice();
+    QVERIFY(waitForEnd());
+    // Every probe has gone, and with it anything a second one could have reported.
+    QVERIFY(QTest::qWaitFor([&] { return probes() == 0; }));
+
+    QCOMPARE(pings().keys(), (QStringList{"n1", "n2"}));
+    QCOMPARE(profileRequests.size(), 2);
+    QCOMPARE(provider->model()["recommendedRoute"].toString(), QStringLiteral("n1"));
 }
 
 QTEST_GUILESS_MAIN(RegionPingTest)

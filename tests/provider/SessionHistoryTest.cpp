@@ -46,6 +46,10 @@ private slots:
     void initTestCase() { TestEnvironment::isolateSettings(); }
 
     void recordNamesGamesInCatalogueOrder();
+    void sessionStartsAtTheFirstConnectedLine();
+    void rttOfZeroIsNotRecorded();
+    void exportGuardsEveryFormulaStart_data();
+    void exportGuardsEveryFormulaStart();
     void exportWritesTheExactBytes();
     void exportOfAnEmptyHistoryHoldsTheHeaderOnly();
     void exportFailureLeavesTheTargetAlone_data();
@@ -97,6 +101,78 @@ void SessionHistoryTest::recordNamesGamesInCatalogueOrder()
     QCOMPARE(record.value(QStringLiteral("seconds")).toLongLong(), 5);
     QCOMPARE(record.value(QStringLiteral("state")).toString(), QStringLiteral("پایان‌یافته"));
     QCOMPARE(record.value(QStringLiteral("source")).toString(), QStringLiteral("WireGuard"));
+}
+
+// Later "connected" lines refresh the figures; the session still started at the first.
+void SessionHistoryTest::sessionStartsAtTheFirstConnectedLine()
+{
+    EngineFixture f;
+    f.start();
+    const QDateTime base(QDate(2025, 3, 4), QTime(21, 0));
+    int readings = 0;
+    f.provider->setClock([&] { return base.addSecs(60 * ++readings); });
+    f.engine.setScript(
+        {StandinEngine::printConnected(20, 0), StandinEngine::printConnected(35, 2.5)});
+    QVERIFY(f.connectAndGrant());
+    QTRY_COMPARE(f.model().value(QStringLiteral("gateway")).toMap().value(QStringLiteral("rtt")),
+                 QVariant(35));
+    f.provider->disconnectSession();
+    QTRY_COMPARE(f.state(), int(Provider::Disconnected));
+
+    const QVariantMap record = f.sessions().first().toMap();
+    QCOMPARE(record.value(QStringLiteral("start")).toString(),
+             base.addSecs(60).toString(Qt::ISODate));
+    QCOMPARE(record.value(QStringLiteral("rtt")), QVariant(35));
+}
+
+// Only a round trip longer than 0 ms is a measurement.
+void SessionHistoryTest::rttOfZeroIsNotRecorded()
+{
+    EngineFixture f;
+    f.start();
+    QVERIFY(f.connectUp(0));
+    f.provider->disconnectSession();
+    QTRY_COMPARE(f.state(), int(Provider::Disconnected));
+    QVERIFY(f.sessions().first().toMap().value(QStringLiteral("rtt")).isNull());
+}
+
+void SessionHistoryTest::exportGuardsEveryFormulaStart_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QByteArray>("cell");
+    QTest::newRow("equals sign") << "=1+2" << QByteArray("\"'=1+2\"");
+    QTest::newRow("plus sign") << "+1" << QByteArray("\"'+1\"");
+    QTest::newRow("minus sign") << "-1" << QByteArray("\"'-1\"");
+    QTest::newRow("at sign") << "@SUM(A1)" << QByteArray("\"'@SUM(A1)\"");
+    QTest::newRow("tab") << "\tGame" << QByteArray("\"'\tGame\"");
+    QTest::newRow("carriage return") << "\rGame" << QByteArray("\"'\rGame\"");
+    QTest::newRow("line feed") << "\nGame" << QByteArray("\"'\nGame\"");
+    QTest::newRow("sign inside") << "A=1" << QByteArray("\"A=1\"");
+    QTest::newRow("blank first") << " =1" << QByteArray("\" =1\"");
+}
+
+void SessionHistoryTest::exportGuardsEveryFormulaStart()
+{
+    QFETCH(QString, name);
+    QFETCH(QByteArray, cell);
+
+    EngineFixture f;
+    const QString id = QStringLiteral("local:game");
+    QSettings settings;
+    settings.setValue(QStringLiteral("customGames"),
+                      QVariantList{customGame(
+                          id, name, EngineFixture::makeLaunchFile(QStringLiteral("game.exe")))});
+    settings.setValue(QStringLiteral("selectedGames"), QStringList{id});
+    f.start();
+    QVERIFY(f.connectUp());
+    f.provider->disconnectSession();
+    QTRY_COMPARE(f.state(), int(Provider::Disconnected));
+
+    QTemporaryDir folder;
+    const QString target = folder.filePath(QStringLiteral("report.csv"));
+    f.provider->exportCsv(QUrl::fromLocalFile(target), QString(), 0);
+    const QByteArray line = readFile(target).mid(byteOrderMark.size() + csvHeader.size());
+    QVERIFY2(line.startsWith(cell + ",\"n1\","), line.constData());
 }
 
 void SessionHistoryTest::exportWritesTheExactBytes()
