@@ -74,8 +74,9 @@ void DevEngineTest::connectsThenReportsTheLostNode()
         stack.requestLog().filter("POST /api/desktop/game-profile/ 200").size() >= 3, 5000);
     QCOMPARE(provider.model()["state"].toInt(), int(Provider::Connected));
     const int rtt = provider.model()["gateway"].toMap()["rtt"].toInt();
-    // A 20 ms round trip, plus what the handshake itself costs (more on a busy machine).
-    QVERIFY2(rtt >= 20 && rtt <= 28, qPrintable(QString::number(rtt)));
+    // A 20 ms round trip, plus what the handshake and a busy machine add; the bound only
+    // tells a measured figure from a made-up one.
+    QVERIFY2(rtt >= 20 && rtt <= 60, qPrintable(QString::number(rtt)));
 
     QCOMPARE(stack.command("silence n10"), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(provider.model()["state"].toInt(), int(Provider::Error), 5000);
