@@ -53,8 +53,8 @@ void searchRunningProcesses(Found &found)
 QStringList steamLibraries(const QString &steamFolder)
 {
     QStringList libraries{steamFolder};
-    libraries += steamLibraryPaths(
-        readText(steamFolder + QStringLiteral("/steamapps/libraryfolders.vdf")));
+    libraries +=
+        steamLibraryPaths(readText(steamFolder + QStringLiteral("/steamapps/libraryfolders.vdf")));
     libraries.removeDuplicates();
     return libraries;
 }
@@ -107,7 +107,7 @@ void searchEpic(Found &found, const QString &programData)
             offerCandidate(
                 found, QStringLiteral("fortnite"),
                 *folder + QStringLiteral(
-                             "/FortniteGame/Binaries/Win64/FortniteClient-Win64-Shipping.exe"));
+                              "/FortniteGame/Binaries/Win64/FortniteClient-Win64-Shipping.exe"));
     }
 }
 
