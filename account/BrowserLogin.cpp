@@ -1,4 +1,5 @@
 #include "account/AccountSession.h"
+#include "account/CallbackRequest.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -6,9 +7,7 @@
 #include <QNetworkReply>
 #include <QRandomGenerator>
 #include <QTcpSocket>
-#include <QUrlQuery>
 
-#include <algorithm>
 #include <array>
 
 // Browser sign-in through the loopback callback: a one-shot HTTP listener on 127.0.0.1 waits
@@ -193,25 +192,15 @@ void AccountSession::answerBrowserCallback(QTcpSocket &socket)
         return;
     socket.readAll();
 
-    const QList<QByteArray> lines = head.split('\n');
-    const QList<QByteArray> requestLine = lines.first().trimmed().split(' ');
-    const QByteArray method = requestLine.first();
-    const QUrl target = QUrl::fromEncoded(requestLine.value(1), QUrl::StrictMode);
-    const QByteArray expectedHost = "host: 127.0.0.1:" + QByteArray::number(socket.localPort());
-    const bool hostPresent = std::any_of(lines.begin(), lines.end(), [&](const QByteArray &line) {
-        return line.trimmed().toLower() == expectedHost;
-    });
-    const QUrlQuery query(target);
-    const QByteArray code =
-        query.queryItemValue(QStringLiteral("code"), QUrl::FullyDecoded).toLatin1();
-    const QByteArray state =
-        query.queryItemValue(QStringLiteral("state"), QUrl::FullyDecoded).toLatin1();
-
-    const bool valid = m_browserServer.isListening() && hostPresent &&
-                       m_browserServer.serverPort() == socket.localPort() && method == "GET" &&
-                       target.isValid() && target.isRelative() &&
-                       target.path(QUrl::FullyDecoded) == callbackPath && !state.isEmpty() &&
-                       state == m_challenge && isLowercaseHexCode(code);
+    const CallbackRequest request = CallbackRequest::parse(head, socket.localPort());
+    const QByteArray &code = request.code;
+    const QByteArray &state = request.state;
+    const bool valid = m_browserServer.isListening() && request.hostMatches &&
+                       m_browserServer.serverPort() == socket.localPort() &&
+                       request.method == "GET" && request.target.isValid() &&
+                       request.target.isRelative() &&
+                       request.target.path(QUrl::FullyDecoded) == callbackPath &&
+                       !state.isEmpty() && state == m_challenge && isLowercaseHexCode(code);
     socket.write(answer(valid));
     socket.disconnectFromHost();
     if (!valid)

@@ -144,10 +144,17 @@ void DesktopLink::readActivation(QLocalSocket &connection)
 {
     if (!connection.canReadLine())
         return;
-    const QByteArray line = connection.readLine(longestLine).trimmed();
-    if (line == showMessage)
-        emit activated(QString());
-    else if (validId(line))
-        emit activated(QString::fromLatin1(line));
+    if (const auto activation = activationOf(connection.readLine(longestLine)))
+        emit activated(*activation);
     connection.disconnectFromServer();
+}
+
+std::optional<QString> DesktopLink::activationOf(const QByteArray &line)
+{
+    const QByteArray message = line.trimmed();
+    if (message == showMessage)
+        return QString();
+    if (validId(message))
+        return QString::fromLatin1(message);
+    return std::nullopt;
 }

@@ -5,6 +5,8 @@
 #include <QObject>
 #include <QStringList>
 
+#include <optional>
+
 class QLocalSocket;
 
 // One running copy per user, and link activation of that copy. The running copy holds the
@@ -26,11 +28,17 @@ public:
     // How long a channel peer may stay connected; tests shorten it.
     void setChannelTimeout(int milliseconds) { channelTimeout = milliseconds; }
 
+    // The message a starting copy hands over: "show", or the launch id of a link that is the
+    // only argument.
+    static QByteArray activationMessage(const QStringList &arguments);
+    // What a line read from the channel asks for: an empty id to show the window, a launch
+    // id, or nothing.
+    static std::optional<QString> activationOf(const QByteArray &line);
+
 signals:
     void activated(const QString &launchId);
 
 private:
-    static QByteArray activationMessage(const QStringList &arguments);
     bool listen();
     void handOver(const QByteArray &message) const;
     void acceptConnections();

@@ -52,24 +52,15 @@ void searchRunningProcesses(Found &found)
 // The libraries named in Steam's library list, after the Steam folder itself; each once.
 QStringList steamLibraries(const QString &steamFolder)
 {
-    static const QRegularExpression libraryPath(QStringLiteral("\"path\"\\s*\"([^\"]+)\""));
     QStringList libraries{steamFolder};
-    const QString list = readText(steamFolder + QStringLiteral("/steamapps/libraryfolders.vdf"));
-    for (const QRegularExpressionMatch &match : libraryPath.globalMatch(list)) {
-        QString library = match.captured(1);
-        library.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
-        // The list is written with Windows separators on every platform.
-        library.replace(QLatin1Char('\\'), QLatin1Char('/'));
-        libraries.append(library);
-    }
+    libraries +=
+        steamLibraryPaths(readText(steamFolder + QStringLiteral("/steamapps/libraryfolders.vdf")));
     libraries.removeDuplicates();
     return libraries;
 }
 
 void searchSteam(Found &found)
 {
-    static const QRegularExpression installFolder(
-        QStringLiteral("\"installdir\"\\s*\"([^\"/\\\\]+)\""));
     const QString steamFolder = QFileInfo(platform::steamFolder()).filePath();
     if (steamFolder.isEmpty())
         return;
@@ -79,11 +70,10 @@ void searchSteam(Found &found)
         for (const KnownGameFile &row : known) {
             if (row.steamAppId.isEmpty() || found.contains(row.id))
                 continue;
-            const QString manifest = readText(library + QStringLiteral("/steamapps/appmanifest_") +
-                                              row.steamAppId + QStringLiteral(".acf"));
-            const QString folder = installFolder.match(manifest).captured(1);
-            // "." and ".." name no install folder below "common", just as a path with a separator.
-            if (!folder.isEmpty() && folder != QLatin1String(".") && folder != QLatin1String(".."))
+            const QString folder =
+                steamInstallFolder(readText(library + QStringLiteral("/steamapps/appmanifest_") +
+                                            row.steamAppId + QStringLiteral(".acf")));
+            if (!folder.isEmpty())
                 offerCandidate(found, row.id,
                                library + QStringLiteral("/steamapps/common/") + folder +
                                    QLatin1Char('/') + row.launchFile);
@@ -91,21 +81,19 @@ void searchSteam(Found &found)
     }
 }
 
-QJsonObject readJsonObject(const QString &path)
+QJsonObject jsonObject(const QString &text)
 {
-    return QJsonDocument::fromJson(readText(path).toUtf8()).object();
+    return QJsonDocument::fromJson(text.toUtf8()).object();
 }
 
 void searchRiot(Found &found, const QString &programData)
 {
-    const QJsonObject installs =
-        readJsonObject(programData + QStringLiteral("/Riot Games/RiotClientInstalls.json"));
-    const QJsonObject clients = installs.value(QStringLiteral("associated_client")).toObject();
-    for (auto client = clients.begin(); client != clients.end(); ++client)
+    const QStringList clients = riotClientFolders(
+        readText(programData + QStringLiteral("/Riot Games/RiotClientInstalls.json")));
+    for (const QString &client : clients)
         offerCandidate(found, QStringLiteral("valorant"),
-                       QDir(client.key())
-                           .filePath(QStringLiteral(
-                               "ShooterGame/Binaries/Win64/VALORANT-Win64-Shipping.exe")));
+                       QDir(client).filePath(QStringLiteral(
+                           "ShooterGame/Binaries/Win64/VALORANT-Win64-Shipping.exe")));
 }
 
 void searchEpic(Found &found, const QString &programData)
@@ -114,13 +102,12 @@ void searchEpic(Found &found, const QString &programData)
     const QFileInfoList items =
         manifests.entryInfoList({QStringLiteral("*.item")}, QDir::Files, QDir::NoSort);
     for (const QFileInfo &item : items) {
-        const QJsonObject manifest = readJsonObject(item.filePath());
-        if (manifest.value(QStringLiteral("AppName")).toString() == QStringLiteral("Fortnite"))
+        const std::optional<QString> folder = epicFortniteFolder(readText(item.filePath()));
+        if (folder)
             offerCandidate(
                 found, QStringLiteral("fortnite"),
-                manifest.value(QStringLiteral("InstallLocation")).toString() +
-                    QStringLiteral(
-                        "/FortniteGame/Binaries/Win64/FortniteClient-Win64-Shipping.exe"));
+                *folder + QStringLiteral(
+                              "/FortniteGame/Binaries/Win64/FortniteClient-Win64-Shipping.exe"));
     }
 }
 
@@ -159,6 +146,44 @@ QString readText(const QString &path)
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.read(largestRead));
+}
+
+QStringList steamLibraryPaths(const QString &libraryList)
+{
+    static const QRegularExpression libraryPath(QStringLiteral("\"path\"\\s*\"([^\"]+)\""));
+    QStringList libraries;
+    for (const QRegularExpressionMatch &match : libraryPath.globalMatch(libraryList)) {
+        QString library = match.captured(1);
+        library.replace(QStringLiteral("\\\\"), QStringLiteral("\\"));
+        // The list is written with Windows separators on every platform.
+        library.replace(QLatin1Char('\\'), QLatin1Char('/'));
+        libraries.append(library);
+    }
+    return libraries;
+}
+
+QString steamInstallFolder(const QString &manifest)
+{
+    static const QRegularExpression installFolder(
+        QStringLiteral("\"installdir\"\\s*\"([^\"/\\\\]+)\""));
+    const QString folder = installFolder.match(manifest).captured(1);
+    // "." and ".." name no install folder below "common", just as a path with a separator.
+    if (folder == QLatin1String(".") || folder == QLatin1String(".."))
+        return {};
+    return folder;
+}
+
+QStringList riotClientFolders(const QString &installs)
+{
+    return jsonObject(installs).value(QStringLiteral("associated_client")).toObject().keys();
+}
+
+std::optional<QString> epicFortniteFolder(const QString &manifest)
+{
+    const QJsonObject item = jsonObject(manifest);
+    if (item.value(QStringLiteral("AppName")).toString() != QStringLiteral("Fortnite"))
+        return std::nullopt;
+    return item.value(QStringLiteral("InstallLocation")).toString();
 }
 
 } // namespace GameFiles

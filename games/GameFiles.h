@@ -3,8 +3,10 @@
 #include <QHash>
 #include <QLatin1String>
 #include <QString>
+#include <QStringList>
 
 #include <array>
+#include <optional>
 
 // The search for the launch files of the built-in titles on this machine: running processes,
 // the Steam libraries, the Riot client's install record, the Epic launcher's manifests and
@@ -42,5 +44,16 @@ QHash<QString, QString> discoverGameFiles();
 
 // The first MiB of the file decoded as UTF-8; empty when the file cannot be opened.
 QString readText(const QString &path);
+
+// The readers of the launchers' records, as discovery reads them:
+// the library folders named in Steam's libraryfolders.vdf, "/" separators;
+QStringList steamLibraryPaths(const QString &libraryList);
+// the install folder name of a Steam app manifest (appmanifest_<id>.acf), empty for none
+// (also for "." and "..", which name no folder of their own);
+QString steamInstallFolder(const QString &manifest);
+// the client folders of the Riot client's RiotClientInstalls.json;
+QStringList riotClientFolders(const QString &installs);
+// the install location of an Epic launcher manifest (*.item) when it is Fortnite's.
+std::optional<QString> epicFortniteFolder(const QString &manifest);
 
 } // namespace GameFiles

@@ -1,13 +1,11 @@
 #include "provider/ClientProvider.h"
 
 #include "policy/TunnelPolicy.h"
+#include "provider/EngineStatus.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-
-#include <cmath>
-#include <limits>
 
 namespace {
 
@@ -21,18 +19,6 @@ const QString engineUnavailable =
     QStringLiteral("فایل tovrin-tunnel.exe کنار برنامه پیدا نشد یا قابل اجرا نیست.");
 const QString handshakeConfirmed = QStringLiteral("دست‌دهی نود تأیید شده است.");
 const QString connectFirst = QStringLiteral("ابتدا به نود وصل شوید.");
-
-// A whole number of milliseconds, or -1.
-qint32 wholeMilliseconds(const QJsonValue &value)
-{
-    if (!value.isDouble())
-        return -1;
-    const double number = value.toDouble();
-    if (std::trunc(number) != number || number < std::numeric_limits<qint32>::min() ||
-        number > std::numeric_limits<qint32>::max())
-        return -1;
-    return qint32(number);
-}
 
 QByteArray startLine(const QStringList &paths, const QByteArray &profile)
 {
@@ -175,20 +161,18 @@ void ClientProvider::readWorker()
 
 void ClientProvider::readStatusLine(const QByteArray &line)
 {
-    const QJsonObject status = QJsonDocument::fromJson(line).object();
+    const EngineStatus status = EngineStatus::parse(line);
     if (state == Disconnecting || !signedIn)
         return;
 
-    if (status.contains(QStringLiteral("error"))) {
-        message = status.value(QStringLiteral("error")).toVariant().toString();
+    if (status.error) {
+        message = *status.error;
         emit notice(message);
     }
-    if (status.value(QStringLiteral("connected")).toBool() &&
-        (state == Connecting || state == Connected)) {
+    if (status.connected && (state == Connecting || state == Connected)) {
         deadlineTimer.stop();
-        rtt = wholeMilliseconds(status.value(QStringLiteral("rtt")));
-        const QJsonValue loss = status.value(QStringLiteral("lossPercent"));
-        lossPercent = loss.isDouble() ? loss.toDouble() : -1.0;
+        rtt = status.rtt;
+        lossPercent = status.lossPercent;
         if (!sessionStart.isValid())
             sessionStart = now();
         activeGames = connectionGames;

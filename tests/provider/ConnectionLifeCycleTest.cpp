@@ -111,12 +111,15 @@ ConnectionLifeCycleTest::profileRequests(const QString &action) const
 void ConnectionLifeCycleTest::connectRenewAndLoseTheGrant()
 {
     QVERIFY(signIn());
-    renewalsBeforeRefusal = 2;
     fixture->engine.setScript({QStringLiteral("after 50"), StandinEngine::printConnected(38, 0.5)});
 
     fixture->provider->connectSession();
     QCOMPARE(fixture->state(), int(Provider::Connecting));
     QVERIFY(waitForConnected());
+    // The refusal is armed once the tunnel is up: an engine slow to start (a sanitized build
+    // on a busy machine) sees any number of renewals before that.
+    const qsizetype renewedBeforeUp = profileRequests(QStringLiteral("renew")).size();
+    renewalsBeforeRefusal = int(renewedBeforeUp) + 2;
     const QVariantMap gateway = fixture->model().value(QStringLiteral("gateway")).toMap();
     QCOMPARE(gateway.value(QStringLiteral("rtt")), QVariant(38));
     QCOMPARE(gateway.value(QStringLiteral("lossPercent")), QVariant(0.5));
@@ -139,7 +142,7 @@ void ConnectionLifeCycleTest::connectRenewAndLoseTheGrant()
     QCOMPARE(fixture->notices(), QStringList{renewalRefused});
     QVERIFY(fixture->engine.inputClosed(1));
     const auto renewals = profileRequests(QStringLiteral("renew"));
-    QCOMPARE(renewals.size(), 3);
+    QCOMPARE(renewals.size(), renewedBeforeUp + 3);
     for (const auto &renewal : renewals) {
         QCOMPARE(renewal.json().value(QStringLiteral("server")).toString(),
                  QStringLiteral("fra-1"));

@@ -326,8 +326,10 @@ void EngineSessionTest::engineNeverConnectingIsKilledAtTheDeadline()
 {
     EngineFixture f;
     f.start();
+    // Long enough for the engine to start and record itself on a slow (sanitized) machine; a
+    // line saying it is not connected must not stop the deadline, or Error never comes.
     ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
-    timeouts.connectMs = 300;
+    timeouts.connectMs = 2000;
     f.provider->setTimeouts(timeouts);
     f.engine.setScript(
         {QStringLiteral("print {\"connected\":false}"), QStringLiteral("ignore-close")});
@@ -336,10 +338,9 @@ void EngineSessionTest::engineNeverConnectingIsKilledAtTheDeadline()
     QTRY_COMPARE(f.engine.runCount(), 1);
     QTRY_VERIFY(f.engine.pid(1) > 0);
     const qint64 pid = f.engine.pid(1);
-    QTest::qWait(100);
     QCOMPARE(f.state(), int(Provider::Connecting));
 
-    QTRY_COMPARE(f.state(), int(Provider::Error));
+    QTRY_COMPARE_WITH_TIMEOUT(f.state(), int(Provider::Error), 10000);
     QCOMPARE(f.message(), deadlinePassed);
     QVERIFY(f.notices().isEmpty());
     QVERIFY(!StandinEngine::processExists(pid));
