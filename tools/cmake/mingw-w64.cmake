@@ -28,3 +28,6 @@ if(TOVRIN_WINDOWS_DEPS)
 endif()
 
 set(CMAKE_EXE_LINKER_FLAGS_INIT -static)
+
+# ctest runs the Windows test programs under Wine.
+set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../wine-run)
