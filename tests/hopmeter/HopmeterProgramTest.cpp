@@ -1,5 +1,7 @@
 // tovrin-hopmeter as a black box: JSON in on standard input, one line out, the exit status,
 // and nothing ever on standard error. Nodes are the WireGuard library's responder on loopback.
+// The probe is the one built beside the test, or the command in TOVRIN_HOPMETER (for example
+// the Windows build under Wine: "tools/wine-run build/windows/bin/tovrin-hopmeter.exe").
 #include "wireguard/Crypto.h"
 #include "wireguard/Responder.h"
 
@@ -24,9 +26,13 @@ QByteArray base64(const wireguard::Key &key, int length = 32)
     return bytes.toBase64();
 }
 
-QString hopmeterPath()
+QStringList hopmeterCommand()
 {
-    return QCoreApplication::applicationDirPath() + "/tovrin-hopmeter";
+    const QString given = qEnvironmentVariable("TOVRIN_HOPMETER");
+    if (!given.isEmpty()) {
+        return QProcess::splitCommand(given);
+    }
+    return {QCoreApplication::applicationDirPath() + "/tovrin-hopmeter"};
 }
 
 struct Run
@@ -36,10 +42,10 @@ struct Run
     QByteArray err;
 };
 
-void start(QProcess &process, const QByteArray &input, const QString &program = hopmeterPath(),
-           const QStringList &arguments = {})
+void start(QProcess &process, const QByteArray &input,
+           const QStringList &command = hopmeterCommand())
 {
-    process.start(program, arguments);
+    process.start(command.first(), command.mid(1));
     process.waitForStarted();
     process.write(input);
     process.closeWriteChannel();
@@ -100,7 +106,9 @@ private slots:
     void initTestCase()
     {
         QVERIFY(wireguard::Crypto::initialise());
-        QVERIFY2(QFile::exists(hopmeterPath()), "tovrin-hopmeter is built beside the tests");
+        const QStringList command = hopmeterCommand();
+        QVERIFY2(!command.isEmpty() && QFile::exists(command.last()),
+                 qPrintable(command.join(' ') + ": no such probe"));
     }
 
     void refusedInputExitsOneSilently_data()
@@ -229,12 +237,12 @@ private slots:
             hosts.write("127.0.0.1 tovrin-rotation.test\n127.0.0.2 tovrin-rotation.test\n"
                         "::ffff:127.0.0.1 tovrin-rotation.test\n");
             hosts.close();
-            const QString script = QString("mount --bind '%1' /etc/hosts && exec '%2'")
-                                       .arg(hosts.fileName(), hopmeterPath());
+            const QString script = "mount --bind \"$0\" /etc/hosts && exec \"$@\"";
             start(rotationRun,
                   compact(second.input(
                       QString("tovrin-rotation.test:%1").arg(second.responder->port()))),
-                  "unshare", {"-m", "sh", "-c", script});
+                  QStringList{"unshare", "-m", "sh", "-c", script, hosts.fileName()} +
+                      hopmeterCommand());
         }
 
         const Run silentResult = finish(silentRun);

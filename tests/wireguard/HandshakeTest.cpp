@@ -1,11 +1,10 @@
 // The Noise handshake in both roles without sockets: a byte-exact initiation, a full exchange,
 // and the refusals (replays, floods, wrong keys, stray responses, cookies).
 #include "wireguard/Handshake.h"
+#include "PlainTest.h"
 #include "wireguard/CookieChecker.h"
 #include "wireguard/CookieGenerator.h"
 #include "wireguard/Hex.h"
-
-#include <QTest>
 
 using namespace wireguard;
 
@@ -61,220 +60,210 @@ struct Pair
 
 } // namespace
 
-class TestHandshake : public QObject
+PLAIN_TEST(sodiumInitialises)
 {
-    Q_OBJECT
+    CHECK(Crypto::initialise());
+}
 
-private slots:
-    void initTestCase() { QVERIFY(Crypto::initialise()); }
+PLAIN_TEST(initiationIsByteExact)
+{
+    const StaticIdentity initiator =
+        identityOf(keyFromHex("4811111111111111111111111111111111111111111111111111111111111151"));
+    const StaticIdentity responder =
+        identityOf(keyFromHex("5822222222222222222222222222222222222222222222222222222222222261"));
+    const Key ephemeral =
+        keyFromHex("6833333333333333333333333333333333333333333333333333333333333371");
+    const Tai64n::Stamp stamp{0x40, 0, 0, 0, 0x65, 0x53, 0xf1, 0, 0x1f, 0, 0, 0};
 
-    void initiationIsByteExact()
-    {
-        const StaticIdentity initiator = identityOf(
-            keyFromHex("4811111111111111111111111111111111111111111111111111111111111151"));
-        const StaticIdentity responder = identityOf(
-            keyFromHex("5822222222222222222222222222222222222222222222222222222222222261"));
-        const Key ephemeral =
-            keyFromHex("6833333333333333333333333333333333333333333333333333333333333371");
-        Tai64n::Stamp stamp;
-        const QByteArray stampBytes = QByteArray::fromHex("400000006553f1001f000000");
-        std::copy(stampBytes.begin(), stampBytes.end(), stamp.begin());
+    Handshake handshake;
+    const auto initiation =
+        handshake.createInitiation(initiator, responder.publicKey, ephemeral, 0x01020304, stamp);
+    CHECK(initiation);
+    Bytes wire = initiation->serialize();
+    CookieGenerator(responder.publicKey).addMacs(wire);
 
-        Handshake handshake;
-        const auto initiation = handshake.createInitiation(initiator, responder.publicKey,
-                                                           ephemeral, 0x01020304, stamp);
-        QVERIFY(initiation);
-        Bytes wire = initiation->serialize();
-        CookieGenerator(responder.publicKey).addMacs(wire);
-
-        QCOMPARE(QByteArray::fromStdString(Hex::encode(wire)),
-                 QByteArray("01000000040302015694e9fc3ba2fa3ce43058193a6e5c3e00468a0f17baf6d0cdd7"
+    CHECK_EQUAL(Hex::encode(wire),
+                std::string("01000000040302015694e9fc3ba2fa3ce43058193a6e5c3e00468a0f17baf6d0cdd7"
                             "c6b740a6086d4d615fead16eb17dfe7d608bb7d562848c6f9c1078bffd2e0f13a6a6"
                             "44952dca9a2db27cdb94d0b235c1979fbc00423fe56ca23ad6a4d7faf34478749f08"
                             "4b592ddef14d26d07bc0fd36b9bdeba515b73fa69ce9cffd1ff664fcf53900000000"
                             "000000000000000000000000"));
-        QCOMPARE(wire.size(), Initiation::size);
-        QCOMPARE(handshake.state(), Handshake::State::InitiationCreated);
+    CHECK_EQUAL(wire.size(), Initiation::size);
+    CHECK_EQUAL(handshake.state(), Handshake::State::InitiationCreated);
 
-        // The message round-trips through the parser and opens with the responder's key.
-        const auto parsed = Initiation::parse(wire);
-        QVERIFY(parsed);
-        const auto consumed = Handshake::consumeInitiation(responder, *parsed);
-        QVERIFY(consumed);
-        QCOMPARE(consumed->peerStatic, initiator.publicKey);
-        QCOMPARE(consumed->timestamp, stamp);
-        QCOMPARE(consumed->sender, 0x01020304u);
-    }
+    // The message round-trips through the parser and opens with the responder's key.
+    const auto parsed = Initiation::parse(wire);
+    CHECK(parsed);
+    const auto consumed = Handshake::consumeInitiation(responder, *parsed);
+    CHECK(consumed);
+    CHECK_EQUAL(consumed->peerStatic, initiator.publicKey);
+    CHECK_EQUAL(consumed->timestamp, stamp);
+    CHECK_EQUAL(consumed->sender, 0x01020304u);
+}
 
-    void fullExchangeGivesMatchingTransportKeys_data()
-    {
-        QTest::addColumn<bool>("withPsk");
-        QTest::newRow("no preshared key") << false;
-        QTest::newRow("preshared key") << true;
-    }
-
-    void fullExchangeGivesMatchingTransportKeys()
-    {
-        QFETCH(bool, withPsk);
+PLAIN_TEST(fullExchangeGivesMatchingTransportKeys)
+{
+    for (const bool withPsk : {false, true}) {
+        plaintest::Row row(withPsk ? "preshared key" : "no preshared key");
         Pair pair;
         if (withPsk) {
             Crypto::randomFill(pair.psk);
         }
-        QVERIFY(pair.accept(pair.initiate()));
+        CHECK(pair.accept(pair.initiate()));
         const Response response = pair.respond(pair.psk);
-        QCOMPARE(response.receiver, 7u);
-        QVERIFY(pair.initiatorSide.consumeResponse(pair.initiator, response, pair.psk));
+        CHECK_EQUAL(response.receiver, 7u);
+        CHECK(pair.initiatorSide.consumeResponse(pair.initiator, response, pair.psk));
 
         auto initiatorKeys = pair.initiatorSide.deriveKeypair();
         auto responderKeys = pair.responderSide.deriveKeypair();
-        QVERIFY(initiatorKeys && responderKeys);
-        QVERIFY(initiatorKeys->isInitiator());
-        QCOMPARE(initiatorKeys->localIndex(), 7u);
-        QCOMPARE(responderKeys->localIndex(), 9u);
+        CHECK(initiatorKeys && responderKeys);
+        CHECK(initiatorKeys->isInitiator());
+        CHECK_EQUAL(initiatorKeys->localIndex(), 7u);
+        CHECK_EQUAL(responderKeys->localIndex(), 9u);
 
         for (auto [from, to] : {std::pair{initiatorKeys.get(), responderKeys.get()},
                                 std::pair{responderKeys.get(), initiatorKeys.get()}}) {
             const Bytes keepalive = from->seal({});
-            QCOMPARE(keepalive.size(), TransportHeader::minimumMessageSize);
+            CHECK_EQUAL(keepalive.size(), TransportHeader::minimumMessageSize);
             const auto header = TransportHeader::parse(keepalive);
-            QVERIFY(header);
+            CHECK(header);
             const auto payload = to->open(*header, keepalive);
-            QVERIFY(payload && payload->empty());
-            QVERIFY2(!to->open(*header, keepalive), "a replayed transport message must be refused");
+            CHECK(payload && payload->empty());
+            CHECK_WHY(!to->open(*header, keepalive),
+                      "a replayed transport message must be refused");
         }
         // Keys are single-use: the handshake starts again from nothing.
-        QVERIFY(!pair.initiatorSide.deriveKeypair());
+        CHECK(!pair.initiatorSide.deriveKeypair());
     }
+}
 
-    void responseWithWrongPskIsRefused()
+PLAIN_TEST(responseWithWrongPskIsRefused)
+{
+    Pair pair;
+    CHECK(pair.accept(pair.initiate()));
+    Key otherPsk{};
+    otherPsk[0] = 1;
+    CHECK(!pair.initiatorSide.consumeResponse(pair.initiator, pair.respond(otherPsk), pair.psk));
+    CHECK_EQUAL(pair.initiatorSide.state(), Handshake::State::InitiationCreated);
+}
+
+PLAIN_TEST(replayedResponseIsRefused)
+{
+    Pair pair;
+    CHECK(pair.accept(pair.initiate()));
+    const Response response = pair.respond(pair.psk);
+    CHECK(pair.initiatorSide.consumeResponse(pair.initiator, response, pair.psk));
+    CHECK(!pair.initiatorSide.consumeResponse(pair.initiator, response, pair.psk));
+}
+
+PLAIN_TEST(responseForAnotherIndexIsRefused)
+{
+    Pair pair;
+    CHECK(pair.accept(pair.initiate()));
+    Response response = pair.respond(pair.psk);
+    response.receiver ^= 1;
+    CHECK(!pair.initiatorSide.consumeResponse(pair.initiator, response, pair.psk));
+}
+
+PLAIN_TEST(initiationForAnotherResponderDoesNotOpen)
+{
+    Pair pair;
+    const Initiation initiation = pair.initiate();
+    CHECK(!Handshake::consumeInitiation(freshIdentity(), initiation));
+    Initiation tampered = initiation;
+    tampered.encryptedTimestamp[3] ^= 0x40;
+    CHECK(!Handshake::consumeInitiation(pair.responder, tampered));
+}
+
+PLAIN_TEST(replayedOrOlderTimestampIsRefused)
+{
+    Pair pair;
+    const Initiation first = pair.initiate(5);
+    CHECK(pair.accept(first));
+    pair.now += std::chrono::seconds(1);
+    CHECK_WHY(!pair.accept(first), "the same initiation again is a replay");
+    CHECK_WHY(!pair.accept(pair.initiate(4)), "an older timestamp is a replay");
+    CHECK(pair.accept(pair.initiate(6)));
+}
+
+PLAIN_TEST(initiationTooSoonAfterTheLastIsRefused)
+{
+    Pair pair;
+    CHECK(pair.accept(pair.initiate(0)));
+    pair.now += std::chrono::milliseconds(20);
+    CHECK(!pair.accept(pair.initiate(1)));
+    pair.now += std::chrono::milliseconds(1);
+    CHECK(pair.accept(pair.initiate(2)));
+}
+
+PLAIN_TEST(macsAreCheckedAndCookiesKept)
+{
+    const StaticIdentity responder = freshIdentity();
+    CookieGenerator generator(responder.publicKey);
+    CookieChecker checker(responder.publicKey);
+    const Bytes source{127, 0, 0, 1, 0x10, 0x20};
+
+    Handshake handshake;
+    Bytes wire = handshake
+                     .createInitiation(freshIdentity(), responder.publicKey,
+                                       Crypto::generatePrivateKey(), 1, Tai64n::now())
+                     ->serialize();
+    generator.addMacs(wire);
+    CHECK(checker.checkMac1(wire));
+    CHECK_WHY(!checker.checkMac2(wire, source), "no cookie yet, so mac2 is zero");
+    CHECK(!CookieChecker(freshIdentity().publicKey).checkMac1(wire));
+
+    const CookieReply reply = checker.createReply(wire, 1, source);
+    const auto parsedReply = CookieReply::parse(reply.serialize());
+    CHECK(parsedReply);
+    CookieReply forged = *parsedReply;
+    forged.encryptedCookie[0] ^= 1;
+    CHECK(!generator.consumeReply(forged));
+    CHECK(!generator.holdsCookie());
+    CHECK(generator.consumeReply(*parsedReply));
+    CHECK(generator.holdsCookie());
+
+    generator.addMacs(wire);
+    CHECK(checker.checkMac1(wire));
+    CHECK(checker.checkMac2(wire, source));
+    CHECK_WHY(!checker.checkMac2(wire, Bytes{127, 0, 0, 2, 0x10, 0x20}),
+              "a cookie is bound to the sender's address");
+}
+
+PLAIN_TEST(parsersRefuseWrongSizesAndTypes)
+{
+    const struct
     {
-        Pair pair;
-        QVERIFY(pair.accept(pair.initiate()));
-        Key otherPsk{};
-        otherPsk[0] = 1;
-        QVERIFY(
-            !pair.initiatorSide.consumeResponse(pair.initiator, pair.respond(otherPsk), pair.psk));
-        QCOMPARE(pair.initiatorSide.state(), Handshake::State::InitiationCreated);
-    }
-
-    void replayedResponseIsRefused()
-    {
-        Pair pair;
-        QVERIFY(pair.accept(pair.initiate()));
-        const Response response = pair.respond(pair.psk);
-        QVERIFY(pair.initiatorSide.consumeResponse(pair.initiator, response, pair.psk));
-        QVERIFY(!pair.initiatorSide.consumeResponse(pair.initiator, response, pair.psk));
-    }
-
-    void responseForAnotherIndexIsRefused()
-    {
-        Pair pair;
-        QVERIFY(pair.accept(pair.initiate()));
-        Response response = pair.respond(pair.psk);
-        response.receiver ^= 1;
-        QVERIFY(!pair.initiatorSide.consumeResponse(pair.initiator, response, pair.psk));
-    }
-
-    void initiationForAnotherResponderDoesNotOpen()
-    {
-        Pair pair;
-        const Initiation initiation = pair.initiate();
-        QVERIFY(!Handshake::consumeInitiation(freshIdentity(), initiation));
-        Initiation tampered = initiation;
-        tampered.encryptedTimestamp[3] ^= 0x40;
-        QVERIFY(!Handshake::consumeInitiation(pair.responder, tampered));
-    }
-
-    void replayedOrOlderTimestampIsRefused()
-    {
-        Pair pair;
-        const Initiation first = pair.initiate(5);
-        QVERIFY(pair.accept(first));
-        pair.now += std::chrono::seconds(1);
-        QVERIFY2(!pair.accept(first), "the same initiation again is a replay");
-        QVERIFY2(!pair.accept(pair.initiate(4)), "an older timestamp is a replay");
-        QVERIFY(pair.accept(pair.initiate(6)));
-    }
-
-    void initiationTooSoonAfterTheLastIsRefused()
-    {
-        Pair pair;
-        QVERIFY(pair.accept(pair.initiate(0)));
-        pair.now += std::chrono::milliseconds(20);
-        QVERIFY(!pair.accept(pair.initiate(1)));
-        pair.now += std::chrono::milliseconds(1);
-        QVERIFY(pair.accept(pair.initiate(2)));
-    }
-
-    void macsAreCheckedAndCookiesKept()
-    {
-        const StaticIdentity responder = freshIdentity();
-        CookieGenerator generator(responder.publicKey);
-        CookieChecker checker(responder.publicKey);
-        const Bytes source{127, 0, 0, 1, 0x10, 0x20};
-
-        Handshake handshake;
-        Bytes wire = handshake
-                         .createInitiation(freshIdentity(), responder.publicKey,
-                                           Crypto::generatePrivateKey(), 1, Tai64n::now())
-                         ->serialize();
-        generator.addMacs(wire);
-        QVERIFY(checker.checkMac1(wire));
-        QVERIFY2(!checker.checkMac2(wire, source), "no cookie yet, so mac2 is zero");
-        QVERIFY(!CookieChecker(freshIdentity().publicKey).checkMac1(wire));
-
-        const CookieReply reply = checker.createReply(wire, 1, source);
-        const auto parsedReply = CookieReply::parse(reply.serialize());
-        QVERIFY(parsedReply);
-        CookieReply forged = *parsedReply;
-        forged.encryptedCookie[0] ^= 1;
-        QVERIFY(!generator.consumeReply(forged));
-        QVERIFY(!generator.holdsCookie());
-        QVERIFY(generator.consumeReply(*parsedReply));
-        QVERIFY(generator.holdsCookie());
-
-        generator.addMacs(wire);
-        QVERIFY(checker.checkMac1(wire));
-        QVERIFY(checker.checkMac2(wire, source));
-        QVERIFY2(!checker.checkMac2(wire, Bytes{127, 0, 0, 2, 0x10, 0x20}),
-                 "a cookie is bound to the sender's address");
-    }
-
-    void parsersRefuseWrongSizesAndTypes_data()
-    {
-        QTest::addColumn<int>("type");
-        QTest::addColumn<int>("size");
-        QTest::newRow("initiation one short") << 1 << 147;
-        QTest::newRow("initiation one long") << 1 << 149;
-        QTest::newRow("response one short") << 2 << 91;
-        QTest::newRow("cookie reply one long") << 3 << 65;
-        QTest::newRow("transport without tag") << 4 << 31;
-        QTest::newRow("unknown type") << 5 << 148;
-        QTest::newRow("empty") << 0 << 0;
-    }
-
-    void parsersRefuseWrongSizesAndTypes()
-    {
-        QFETCH(int, type);
-        QFETCH(int, size);
+        const char *row;
+        int type;
+        int size;
+    } packets[] = {
+        {"initiation one short", 1, 147},
+        {"initiation one long", 1, 149},
+        {"response one short", 2, 91},
+        {"cookie reply one long", 3, 65},
+        {"transport without tag", 4, 31},
+        {"unknown type", 5, 148},
+        {"empty", 0, 0},
+    };
+    for (const auto &[name, type, size] : packets) {
+        plaintest::Row row(name);
         Bytes packet(size);
         if (size > 0) {
             packet[0] = static_cast<std::uint8_t>(type);
         }
-        QVERIFY(!Initiation::parse(packet));
-        QVERIFY(!Response::parse(packet));
-        QVERIFY(!CookieReply::parse(packet));
-        QVERIFY(!TransportHeader::parse(packet));
+        CHECK(!Initiation::parse(packet));
+        CHECK(!Response::parse(packet));
+        CHECK(!CookieReply::parse(packet));
+        CHECK(!TransportHeader::parse(packet));
     }
+}
 
-    void nonZeroReservedBytesAreRefused()
-    {
-        Bytes packet = Response().serialize();
-        QVERIFY(Response::parse(packet));
-        packet[2] = 1;
-        QVERIFY(!Response::parse(packet));
-    }
-};
-
-QTEST_GUILESS_MAIN(TestHandshake)
-#include "HandshakeTest.moc"
+PLAIN_TEST(nonZeroReservedBytesAreRefused)
+{
+    Bytes packet = Response().serialize();
+    CHECK(Response::parse(packet));
+    packet[2] = 1;
+    CHECK(!Response::parse(packet));
+}
+PLAIN_TEST_MAIN

@@ -1,6 +1,8 @@
 // Interoperability with wireguard-go, an independent implementation: tovrin-hopmeter measures a
 // wireguard-go node, and a wireguard-go initiator completes a handshake with our responder.
 // Each case runs in a network namespace of its own, named per run, removed in every outcome.
+// The probe is the one built beside the test, or the command in TOVRIN_HOPMETER (for example
+// the Windows build under Wine, whose tools/wine-run starts a Wine server in the namespace).
 #include "wireguard/Crypto.h"
 #include "wireguard/Device.h"
 #include "wireguard/Responder.h"
@@ -29,6 +31,15 @@ QString tool(const QString &name)
 {
     const QString found = QStandardPaths::findExecutable(name);
     return found.isEmpty() ? QStandardPaths::findExecutable(name, {"/usr/sbin", "/sbin"}) : found;
+}
+
+QStringList hopmeterCommand()
+{
+    const QString given = qEnvironmentVariable("TOVRIN_HOPMETER");
+    if (!given.isEmpty()) {
+        return QProcess::splitCommand(given);
+    }
+    return {QCoreApplication::applicationDirPath() + "/tovrin-hopmeter"};
 }
 
 QByteArray base64(const wireguard::Key &key)
@@ -239,14 +250,16 @@ private slots:
         if (withPsk) {
             input.insert("Psk", QString(base64(psk)));
         }
-        const Output run =
-            node.inNamespace(QCoreApplication::applicationDirPath() + "/tovrin-hopmeter", {},
-                             QJsonDocument(input).toJson(QJsonDocument::Compact));
+        const QStringList probe = hopmeterCommand();
+        const Output run = node.inNamespace(probe.first(), probe.mid(1),
+                                            QJsonDocument(input).toJson(QJsonDocument::Compact));
         QCOMPARE(run.err, QByteArray());
         QCOMPARE(run.exitCode, 0);
         const QJsonObject result = QJsonDocument::fromJson(run.out).object();
         QCOMPARE(result.value("replies").toInt(), 3);
         QVERIFY(result.value("ms").toInt() >= 1);
+        // One compact line: the object as it is written back, and a line end.
+        QCOMPARE(run.out, QJsonDocument(result).toJson(QJsonDocument::Compact) + '\n');
         // wireguard-go records a handshake only once the keepalive confirmed the session.
         QTRY_VERIFY(node.latestHandshake() > 0);
     }
