@@ -78,10 +78,10 @@ void WarningLog::clear()
     collected.clear();
 }
 
-QmlHarness::QmlHarness()
+QmlHarness::QmlHarness(const QString &origin)
 {
     useControlsStyle();
-    qputenv("TOVRIN_API_ORIGIN", service.origin().toUtf8());
+    qputenv("TOVRIN_API_ORIGIN", (origin.isEmpty() ? service.origin() : origin).toUtf8());
     provider = std::make_unique<ClientProvider>();
     account = std::make_unique<AccountSession>();
     Startup::connectClient(*provider, *account);

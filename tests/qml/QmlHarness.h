@@ -32,7 +32,9 @@ public:
 class QmlHarness
 {
 public:
-    QmlHarness();
+    // The account client talks to the fake service, or to `origin` when one is given (a
+    // development stack's, for instance).
+    explicit QmlHarness(const QString &origin = QString());
     ~QmlHarness();
 
     // Loads Main.qml into a new engine (dropping the old one) and waits until the window
