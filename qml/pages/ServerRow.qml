@@ -51,7 +51,10 @@ Rectangle {
             text: row.chosen ? "انتخاب‌شده" : "انتخاب"
             accent: row.chosen
             enabled: row.selectable && !row.chosen
+            // The button names its node, and tells a screen reader which node is the chosen one.
             Accessible.name: text + " " + row.title
+            Accessible.checkable: true
+            Accessible.checked: row.chosen
             onClicked: provider.selectServer(row.nodeId)
         }
         Copy {

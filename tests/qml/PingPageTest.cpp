@@ -4,6 +4,7 @@
 #include "app/PersianFormat.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
 #include <QTest>
 
 namespace {
@@ -73,11 +74,15 @@ private slots:
 
         client.harness.click(client.harness.item("pingRecord"));
         const PersianFormat persian;
-        QCOMPARE(gaugeReading(client.harness), persian.figure(57) + QStringLiteral(" ms"));
+        QCOMPARE(gaugeReading(client.harness), persian.fixed(57) + QStringLiteral(" ms"));
+        QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(
+            client.harness.item(QStringLiteral("pingGaugeReading")));
+        QCOMPARE(reading->role(), QAccessible::StaticText);
+        QCOMPARE(reading->text(QAccessible::Name), persian.fixed(57) + QStringLiteral(" ms"));
         QCOMPARE(chartValues(client.harness), QVariantList{57});
         QCOMPARE(testLines(client.harness),
                  QStringList{QStringLiteral("2025-03-04T21:15:07   ·   n1   ·   ") +
-                             persian.figure(57) + QStringLiteral(" ms")});
+                             persian.fixed(57) + QStringLiteral(" ms")});
         QVERIFY(!client.harness.item("pingNoTests")->isVisible());
         QCOMPARE(text(client.harness, "pingLastServer"), QStringLiteral("آخرین تست  n1"));
         QVERIFY(!client.harness.find("toast")->property("visible").toBool());
