@@ -12,11 +12,7 @@ ColumnLayout {
 
     readonly property var vm: provider.model
     readonly property string region: vm.gateway.region ?? ""
-    // The region's nodes, rebuilt only when one of them changes: a fresh list at every model
-    // change would rebuild every row while the test reports its progress, and a keyboard or
-    // screen-reader user would lose the row they were on.
-    readonly property string routesText: JSON.stringify(vm.servers.filter(entry => String(entry.region) === region))
-    readonly property var routes: JSON.parse(routesText)
+    readonly property var routes: vm.servers.filter(entry => String(entry.region) === region)
     readonly property bool idle: vm.state === 0 || vm.state === 4
     readonly property bool canTest: idle && !vm.fetching && region !== "" && vm.selected.length > 0
     readonly property string testKey: canTest ? JSON.stringify([region, vm.selected, routes.map(entry => entry.id)]) : ""

@@ -77,6 +77,7 @@ private slots:
         QCOMPARE(gaugeReading(client.harness), persian.fixed(57) + QStringLiteral(" ms"));
         QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(
             client.harness.item(QStringLiteral("pingGaugeReading")));
+        QVERIFY2(reading, "the reading is not in the accessibility tree");
         QCOMPARE(reading->role(), QAccessible::StaticText);
         QCOMPARE(reading->text(QAccessible::Name), persian.fixed(57) + QStringLiteral(" ms"));
         QCOMPARE(chartValues(client.harness), QVariantList{57});

@@ -82,6 +82,8 @@ private:
     {
         QAccessibleInterface *button =
             QAccessible::queryAccessibleInterface(harness->item("serverSelect_" + id));
+        if (!button)
+            return {};
         return {button->text(QAccessible::Name),
                 button->state().checkable && button->state().checked};
     }
