@@ -10,7 +10,8 @@
 namespace {
 
 const QString noTests = QStringLiteral("هنوز تستی ثبت نشده است.");
-const QString notConnected = QStringLiteral("ابتدا به نود وصل شوید تا زمان دست‌دهی در دسترس باشد.");
+const QString notConnected = QStringLiteral("ابتدا به نود وصل شوید تا زمان دست‌دهی در دسترس "
+                                            "باشد.");
 
 QString text(QmlHarness &harness, const char *name)
 {

@@ -77,15 +77,15 @@ private:
     }
     bool probeRunning() const;
     // What a screen reader learns of a node's select button: its name, and whether it is the
-    // chosen node's.
+    // chosen node's (a checkable control reports its own checked state).
     QPair<QString, bool> spoken(const QString &id) const
     {
-        QAccessibleInterface *button =
-            QAccessible::queryAccessibleInterface(harness->item("serverSelect_" + id));
-        if (!button)
+        QQuickItem *button = harness->item("serverSelect_" + id);
+        QAccessibleInterface *control = QAccessible::queryAccessibleInterface(button);
+        if (!control)
             return {};
-        return {button->text(QAccessible::Name),
-                button->state().checkable && button->state().checked};
+        return {control->text(QAccessible::Name),
+                button->property("checkable").toBool() && button->property("checked").toBool()};
     }
 
     QTemporaryDir programs;
@@ -245,6 +245,12 @@ void ServersPageTest::theRecommendedNodeIsMarkedAndSelectable()
     const QString direct = QStringLiteral("  ·  مستقیم");
     QCOMPARE(spoken("slow"), qMakePair(chosen + "slow" + direct, true));
     QCOMPARE(spoken("best"), qMakePair(other + "best" + direct, false));
+    // A screen reader's toggle, the first action it offers for a check box, selects the node.
+    QAccessible::queryAccessibleInterface(harness->item("serverSelect_best"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(model()["selectedServer"].toString(), QStringLiteral("best"));
+    QCOMPARE(spoken("best"), qMakePair(chosen + "best" + direct, true));
 
     harness->click(harness->item("serverSelect_best"));
     QCOMPARE(model()["selectedServer"].toString(), QStringLiteral("best"));
@@ -253,6 +259,16 @@ void ServersPageTest::theRecommendedNodeIsMarkedAndSelectable()
     QVERIFY(harness->item("serverSelect_slow")->isEnabled());
     QCOMPARE(spoken("best"), qMakePair(chosen + "best" + direct, true));
     QCOMPARE(spoken("slow"), qMakePair(other + "slow" + direct, false));
+    // The click that toggled the button leaves it following the row.
+    harness->click(harness->item("serverSelect_slow"));
+    QCOMPARE(spoken("slow"), qMakePair(chosen + "slow" + direct, true));
+    QCOMPARE(spoken("best"), qMakePair(other + "best" + direct, false));
+    // A screen reader's toggle, the first action it offers for a check box, selects the node.
+    QAccessible::queryAccessibleInterface(harness->item("serverSelect_best"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(model()["selectedServer"].toString(), QStringLiteral("best"));
+    QCOMPARE(spoken("best"), qMakePair(chosen + "best" + direct, true));
     // Another node of the same region leaves the finished test as it is.
     QVERIFY(harness->find("serversAutoTest")->property("running").toBool() == false);
     QCOMPARE(model()["regionPings"].toMap().size(), 2);
