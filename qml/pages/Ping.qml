@@ -35,8 +35,7 @@ ColumnLayout {
                 ArtBanner {
                     artwork: "../art/gateways.jpg"
                     implicitHeight: 95
-                    Accessible.role: Accessible.Graphic
-                    Accessible.name: "گیت‌وی‌ها"
+                    Accessible.ignored: true
                 }
                 PanelTitle {
                     title: "آخرین تست‌ها"
@@ -67,7 +66,7 @@ ColumnLayout {
                             technical: true
                             font.pixelSize: Theme.captionSize
                             text: modelData.time + "   ·   " + modelData.server + "   ·   "
-                                  + persian.figure(modelData.rtt) + " ms"
+                                  + persian.fixed(modelData.rtt) + " ms"
                         }
                     }
                 }
@@ -95,7 +94,7 @@ ColumnLayout {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 248
                     Layout.preferredHeight: 140
-                    reading: page.last ? persian.figure(page.last.rtt) + " ms" : "—"
+                    reading: page.last ? persian.fixed(page.last.rtt) + " ms" : "—"
                 }
                 Action {
                     objectName: "pingRecord"

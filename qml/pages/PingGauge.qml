@@ -38,8 +38,6 @@ Canvas {
 
     implicitWidth: 248
     implicitHeight: 140
-    Accessible.role: Accessible.Indicator
-    Accessible.name: reading
 
     onPaint: {
         const ctx = getContext("2d");
@@ -59,5 +57,8 @@ Canvas {
         color: Theme.success
         font.pixelSize: Theme.displaySize
         font.bold: true
+        // The ring is drawing only; the reading is what a screen reader gets.
+        Accessible.role: Accessible.StaticText
+        Accessible.name: text
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.impl
 import QtQuick.Layouts
 import "../components"
 
@@ -58,7 +57,7 @@ ColumnLayout {
                             width: parent.width
                             spacing: 6
 
-                            IconImage {
+                            Image {
                                 anchors.horizontalCenter: parent.horizontalCenter
                                 width: 30
                                 height: 30

@@ -51,7 +51,14 @@ Rectangle {
             text: row.chosen ? "انتخاب‌شده" : "انتخاب"
             accent: row.chosen
             enabled: row.selectable && !row.chosen
+            // Checkable, so that a screen reader learns which node is the chosen one (a button
+            // resets accessible states set from outside once accessibility starts). A click
+            // toggles it, and the binding sets it back to the row's state.
+            checkable: true
+            checked: row.chosen
             Accessible.name: text + " " + row.title
+            // A screen reader offers a check box's toggle first: it selects the node too.
+            Accessible.onToggleAction: clicked()
             onClicked: provider.selectServer(row.nodeId)
         }
         Copy {

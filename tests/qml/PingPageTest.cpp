@@ -4,12 +4,14 @@
 #include "app/PersianFormat.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
 #include <QTest>
 
 namespace {
 
 const QString noTests = QStringLiteral("هنوز تستی ثبت نشده است.");
-const QString notConnected = QStringLiteral("ابتدا به نود وصل شوید تا زمان دست‌دهی در دسترس باشد.");
+const QString notConnected = QStringLiteral("ابتدا به نود وصل شوید تا زمان دست‌دهی در دسترس "
+                                            "باشد.");
 
 QString text(QmlHarness &harness, const char *name)
 {
@@ -73,11 +75,16 @@ private slots:
 
         client.harness.click(client.harness.item("pingRecord"));
         const PersianFormat persian;
-        QCOMPARE(gaugeReading(client.harness), persian.figure(57) + QStringLiteral(" ms"));
+        QCOMPARE(gaugeReading(client.harness), persian.fixed(57) + QStringLiteral(" ms"));
+        QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(
+            client.harness.item(QStringLiteral("pingGaugeReading")));
+        QVERIFY2(reading, "the reading is not in the accessibility tree");
+        QCOMPARE(reading->role(), QAccessible::StaticText);
+        QCOMPARE(reading->text(QAccessible::Name), persian.fixed(57) + QStringLiteral(" ms"));
         QCOMPARE(chartValues(client.harness), QVariantList{57});
         QCOMPARE(testLines(client.harness),
                  QStringList{QStringLiteral("2025-03-04T21:15:07   ·   n1   ·   ") +
-                             persian.figure(57) + QStringLiteral(" ms")});
+                             persian.fixed(57) + QStringLiteral(" ms")});
         QVERIFY(!client.harness.item("pingNoTests")->isVisible());
         QCOMPARE(text(client.harness, "pingLastServer"), QStringLiteral("آخرین تست  n1"));
         QVERIFY(!client.harness.find("toast")->property("visible").toBool());

@@ -6,10 +6,12 @@
 #include "support/StandinEngine.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QDir>
 #include <QFile>
 #include <QJsonArray>
+#include <QPointer>
 #include <QProcess>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -53,6 +55,7 @@ private slots:
     void theTestStartsAfterTheTimerAndLeavingCancelsIt();
     void eachRowShowsItsNodesResult();
     void theRecommendedNodeIsMarkedAndSelectable();
+    void theRowsStayWhileTheTestReports();
     void everyNodeWithoutAValidReplyIsReported();
     void anotherGameStartsTheTestOver();
     void noTestWhileConnectedAndOneAsSoonAsDisconnected();
@@ -73,6 +76,17 @@ private:
                model()["regionPings"].toMap().size() == nodes;
     }
     bool probeRunning() const;
+    // What a screen reader learns of a node's select button: its name, and whether it is the
+    // chosen node's (a checkable control reports its own checked state).
+    QPair<QString, bool> spoken(const QString &id) const
+    {
+        QQuickItem *button = harness->item("serverSelect_" + id);
+        QAccessibleInterface *control = QAccessible::queryAccessibleInterface(button);
+        if (!control)
+            return {};
+        return {control->text(QAccessible::Name),
+                button->property("checkable").toBool() && button->property("checked").toBool()};
+    }
 
     QTemporaryDir programs;
     std::unique_ptr<QmlHarness> harness;
@@ -226,15 +240,54 @@ void ServersPageTest::theRecommendedNodeIsMarkedAndSelectable()
                  "پینگ کمتر است."));
     QCOMPARE(text("serverSelect_slow"), QStringLiteral("انتخاب‌شده"));
     QVERIFY(!harness->item("serverSelect_slow")->isEnabled());
+    const QString chosen = QStringLiteral("انتخاب‌شده Node ");
+    const QString other = QStringLiteral("انتخاب Node ");
+    const QString direct = QStringLiteral("  ·  مستقیم");
+    QCOMPARE(spoken("slow"), qMakePair(chosen + "slow" + direct, true));
+    QCOMPARE(spoken("best"), qMakePair(other + "best" + direct, false));
+    // A screen reader's toggle, the first action it offers for a check box, selects the node.
+    QAccessible::queryAccessibleInterface(harness->item("serverSelect_best"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(model()["selectedServer"].toString(), QStringLiteral("best"));
+    QCOMPARE(spoken("best"), qMakePair(chosen + "best" + direct, true));
 
     harness->click(harness->item("serverSelect_best"));
     QCOMPARE(model()["selectedServer"].toString(), QStringLiteral("best"));
     QCOMPARE(text("serverSelect_best"), QStringLiteral("انتخاب‌شده"));
     QCOMPARE(text("serverSelect_slow"), QStringLiteral("انتخاب"));
     QVERIFY(harness->item("serverSelect_slow")->isEnabled());
+    QCOMPARE(spoken("best"), qMakePair(chosen + "best" + direct, true));
+    QCOMPARE(spoken("slow"), qMakePair(other + "slow" + direct, false));
+    // The click that toggled the button leaves it following the row.
+    harness->click(harness->item("serverSelect_slow"));
+    QCOMPARE(spoken("slow"), qMakePair(chosen + "slow" + direct, true));
+    QCOMPARE(spoken("best"), qMakePair(other + "best" + direct, false));
+    // A screen reader's toggle, the first action it offers for a check box, selects the node.
+    QAccessible::queryAccessibleInterface(harness->item("serverSelect_best"))
+        ->actionInterface()
+        ->doAction(QAccessibleActionInterface::toggleAction());
+    QCOMPARE(model()["selectedServer"].toString(), QStringLiteral("best"));
+    QCOMPARE(spoken("best"), qMakePair(chosen + "best" + direct, true));
     // Another node of the same region leaves the finished test as it is.
     QVERIFY(harness->find("serversAutoTest")->property("running").toBool() == false);
     QCOMPARE(model()["regionPings"].toMap().size(), 2);
+    QCOMPARE(harness->warnings(), QStringList());
+}
+
+void ServersPageTest::theRowsStayWhileTheTestReports()
+{
+    openWith({node("first", "ms30-r3.test"), node("second", "ms20-r3.test")});
+    // The keyboard is on the second node's button before the test starts.
+    QPointer<QQuickItem> row = harness->item("serverRow_second");
+    QPointer<QQuickItem> button = harness->item("serverSelect_second");
+    button->forceActiveFocus(Qt::TabFocusReason);
+    QVERIFY(button->hasActiveFocus());
+
+    QTRY_VERIFY(testFinished(2));
+    QCOMPARE(text("serverResult_second"), QStringLiteral("20 ms  ·  3/3"));
+    QVERIFY2(row && row == harness->item("serverRow_second"), "the row was built anew");
+    QVERIFY2(button && button->hasActiveFocus(), "the select button lost the keyboard");
     QCOMPARE(harness->warnings(), QStringList());
 }
 
