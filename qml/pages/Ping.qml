@@ -66,7 +66,7 @@ ColumnLayout {
                             technical: true
                             font.pixelSize: Theme.captionSize
                             text: modelData.time + "   ·   " + modelData.server + "   ·   "
-                                  + persian.fixed(modelData.rtt) + " ms"
+                                  + modelData.rtt + " ms"
                         }
                     }
                 }
@@ -94,7 +94,7 @@ ColumnLayout {
                     Layout.alignment: Qt.AlignHCenter
                     Layout.preferredWidth: 248
                     Layout.preferredHeight: 140
-                    reading: page.last ? persian.fixed(page.last.rtt) + " ms" : "—"
+                    reading: page.last ? page.last.rtt + " ms" : "—"
                 }
                 Action {
                     objectName: "pingRecord"

@@ -24,7 +24,7 @@ ColumnLayout {
         const figures = sessions.map(session => session[key]).filter(value => typeof value === "number" && isFinite(value));
         if (figures.length === 0)
             return "—";
-        return persian.fixed(figures.reduce((sum, value) => sum + value, 0) / figures.length, digits) + suffix;
+        return (figures.reduce((sum, value) => sum + value, 0) / figures.length).toFixed(digits) + suffix;
     }
 
     spacing: 16
@@ -149,7 +149,7 @@ ColumnLayout {
                         Layout.fillWidth: true
                         font.pixelSize: Theme.captionSize
                         text: modelData.games + "  ·  " + modelData.server + "  ·  " + modelData.start + "  ·  "
-                              + persian.fixed(modelData.seconds) + " s  ·  " + modelData.state + "  ·  " + modelData.source
+                              + modelData.seconds + " s  ·  " + modelData.state + "  ·  " + modelData.source
                     }
                 }
             }

@@ -290,7 +290,7 @@ void WholeFlowTest::signInConnectMeasureAndReport()
     QCOMPARE(recorded.value(QStringLiteral("server")).toString(), QStringLiteral("n5"));
     QVERIFY(recorded.value(QStringLiteral("rtt")).toInt() >= 10);
     QCOMPARE(text(QStringLiteral("pingGaugeReading")),
-             persian.figure(recorded.value(QStringLiteral("rtt")).toInt()) + QStringLiteral(" ms"));
+             QString::number(recorded.value(QStringLiteral("rtt")).toInt()) + QStringLiteral(" ms"));
     QCOMPARE(text(QStringLiteral("pingLastServer")), QStringLiteral("آخرین تست  n5"));
 
     // Disconnecting from the dial ends the session cleanly.

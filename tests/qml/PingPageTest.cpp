@@ -1,7 +1,6 @@
 // The Ping page over the real provider: the latest tests, the gauge and the samples chart
 // follow what the live test records, and a refused record changes nothing.
 #include "LiveClient.h"
-#include "app/PersianFormat.h"
 #include "support/TestEnvironment.h"
 
 #include <QAccessible>
@@ -74,17 +73,16 @@ private slots:
         client.clock = QDateTime(QDate(2025, 3, 4), QTime(21, 15, 7));
 
         client.harness.click(client.harness.item("pingRecord"));
-        const PersianFormat persian;
-        QCOMPARE(gaugeReading(client.harness), persian.fixed(57) + QStringLiteral(" ms"));
+        QCOMPARE(gaugeReading(client.harness), QStringLiteral("57 ms"));
         QAccessibleInterface *reading = QAccessible::queryAccessibleInterface(
             client.harness.item(QStringLiteral("pingGaugeReading")));
         QVERIFY2(reading, "the reading is not in the accessibility tree");
         QCOMPARE(reading->role(), QAccessible::StaticText);
-        QCOMPARE(reading->text(QAccessible::Name), persian.fixed(57) + QStringLiteral(" ms"));
+        QCOMPARE(reading->text(QAccessible::Name), QStringLiteral("57 ms"));
         QCOMPARE(chartValues(client.harness), QVariantList{57});
         QCOMPARE(testLines(client.harness),
                  QStringList{QStringLiteral("2025-03-04T21:15:07   ·   n1   ·   ") +
-                             persian.fixed(57) + QStringLiteral(" ms")});
+                             QStringLiteral("57 ms")});
         QVERIFY(!client.harness.item("pingNoTests")->isVisible());
         QCOMPARE(text(client.harness, "pingLastServer"), QStringLiteral("آخرین تست  n1"));
         QVERIFY(!client.harness.find("toast")->property("visible").toBool());

@@ -3,7 +3,6 @@
 // filters, the averages, the comparison chart, the session list and the CSV export through
 // the save dialog.
 #include "LiveClient.h"
-#include "app/PersianFormat.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -56,10 +55,9 @@ QString upLine(const Session &entry)
 
 QString listLine(const Session &entry)
 {
-    const PersianFormat persian;
     const QString name = entry.game == "cs2" ? QStringLiteral("CS2") : QStringLiteral("Dota 2");
     return name + "  ·  " + entry.node + "  ·  " + now.addSecs(-entry.ago).toString(Qt::ISODate) +
-           "  ·  " + persian.fixed(entry.seconds) + " s  ·  " + QStringLiteral("پایان‌یافته") +
+           "  ·  " + QString::number(entry.seconds) + " s  ·  " + QStringLiteral("پایان‌یافته") +
            "  ·  WireGuard";
 }
 
@@ -252,11 +250,10 @@ void ReportsPageTest::filtersFollowThePeriodAndTheGame()
                                     QString::fromLatin1(QTest::currentDataTag()) + ".exe")));
     QCOMPARE(sessionLines(ui), expectedLines);
 
-    const PersianFormat persian;
     QCOMPARE(cardValue(ui, "reportsAverageRtt"),
-             rttMean < 0 ? QStringLiteral("—") : persian.fixed(rttMean, 1) + " ms");
+             rttMean < 0 ? QStringLiteral("—") : QString::number(rttMean, 'f', 1) + " ms");
     QCOMPARE(cardValue(ui, "reportsAverageDuration"),
-             secondsMean < 0 ? QStringLiteral("—") : persian.fixed(secondsMean, 0) + " s");
+             secondsMean < 0 ? QStringLiteral("—") : QString::number(secondsMean, 'f', 0) + " s");
     QCOMPARE(cardValue(ui, "reportsAverageJitter"), QStringLiteral("—"));
     QCOMPARE(cardValue(ui, "reportsAverageLoss"), QStringLiteral("—"));
     QCOMPARE(chartValues(ui), chart);
