@@ -2,7 +2,7 @@
 // WireGuard handshake time to the node three times and prints the median as one JSON line.
 // It writes nothing else, on any stream.
 #include "Probe.h"
-#include "platform/BinaryStreams.h"
+#include "streams/BinaryStreams.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,4 +1,4 @@
-#include "AllowedIp.h"
+#include "wireguard/AllowedIp.h"
 
 #include <charconv>
 

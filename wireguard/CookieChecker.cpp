@@ -1,6 +1,6 @@
-#include "CookieChecker.h"
+#include "wireguard/CookieChecker.h"
 
-#include "CookieGenerator.h"
+#include "wireguard/CookieGenerator.h"
 
 namespace wireguard {
 

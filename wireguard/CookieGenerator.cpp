@@ -1,4 +1,4 @@
-#include "CookieGenerator.h"
+#include "wireguard/CookieGenerator.h"
 
 #include <algorithm>
 

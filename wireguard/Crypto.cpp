@@ -1,4 +1,4 @@
-#include "Crypto.h"
+#include "wireguard/Crypto.h"
 
 #include <blake2.h>
 #include <sodium.h>

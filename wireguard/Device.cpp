@@ -1,6 +1,6 @@
-#include "Device.h"
+#include "wireguard/Device.h"
 
-#include "Uapi.h"
+#include "wireguard/Uapi.h"
 
 #include <algorithm>
 #include <future>

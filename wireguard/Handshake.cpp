@@ -1,6 +1,6 @@
-#include "Handshake.h"
+#include "wireguard/Handshake.h"
 
-#include "Kdf.h"
+#include "wireguard/Kdf.h"
 
 #include <algorithm>
 #include <string_view>

@@ -1,4 +1,4 @@
-#include "Hex.h"
+#include "wireguard/Hex.h"
 
 namespace wireguard {
 

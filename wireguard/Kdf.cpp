@@ -1,4 +1,4 @@
-#include "Kdf.h"
+#include "wireguard/Kdf.h"
 
 namespace wireguard {
 

@@ -1,4 +1,4 @@
-#include "Keypair.h"
+#include "wireguard/Keypair.h"
 
 namespace wireguard {
 

@@ -1,4 +1,4 @@
-#include "Logger.h"
+#include "wireguard/Logger.h"
 
 namespace wireguard {
 

@@ -1,4 +1,4 @@
-#include "MemoryTun.h"
+#include "wireguard/MemoryTun.h"
 
 namespace wireguard {
 

@@ -1,4 +1,4 @@
-#include "Messages.h"
+#include "wireguard/Messages.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "Peer.h"
+#include "wireguard/Peer.h"
 
 namespace wireguard {
 

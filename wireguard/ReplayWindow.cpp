@@ -1,4 +1,4 @@
-#include "ReplayWindow.h"
+#include "wireguard/ReplayWindow.h"
 
 namespace wireguard {
 

@@ -1,7 +1,7 @@
-#include "Responder.h"
+#include "wireguard/Responder.h"
 
-#include "Device.h"
-#include "Hex.h"
+#include "wireguard/Device.h"
+#include "wireguard/Hex.h"
 
 namespace wireguard {
 

@@ -1,4 +1,4 @@
-#include "Tai64n.h"
+#include "wireguard/Tai64n.h"
 
 #include <mutex>
 

@@ -1,6 +1,6 @@
-#include "Uapi.h"
+#include "wireguard/Uapi.h"
 
-#include "Hex.h"
+#include "wireguard/Hex.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "UdpBind.h"
+#include "wireguard/UdpBind.h"
 
 #include <asio/ip/v6_only.hpp>
 #include <asio/post.hpp>

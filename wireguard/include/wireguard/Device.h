@@ -1,10 +1,10 @@
 #pragma once
 
-#include "CookieChecker.h"
-#include "Logger.h"
-#include "MemoryTun.h"
-#include "Peer.h"
-#include "UdpBind.h"
+#include "wireguard/CookieChecker.h"
+#include "wireguard/Logger.h"
+#include "wireguard/MemoryTun.h"
+#include "wireguard/Peer.h"
+#include "wireguard/UdpBind.h"
 
 #include <chrono>
 #include <condition_variable>

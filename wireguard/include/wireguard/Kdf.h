@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Crypto.h"
+#include "wireguard/Crypto.h"
 
 namespace wireguard {
 

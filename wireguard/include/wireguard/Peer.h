@@ -1,9 +1,9 @@
 #pragma once
 
-#include "AllowedIp.h"
-#include "CookieGenerator.h"
-#include "Handshake.h"
-#include "UdpBind.h"
+#include "wireguard/AllowedIp.h"
+#include "wireguard/CookieGenerator.h"
+#include "wireguard/Handshake.h"
+#include "wireguard/UdpBind.h"
 
 #include <memory>
 #include <vector>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Messages.h"
+#include "wireguard/Messages.h"
 
 #include <chrono>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Key.h"
+#include "wireguard/Key.h"
 
 #include <deque>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "platform/BinaryStreams.h"
+#include "streams/BinaryStreams.h"
 
 #include <cstdio>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Keypair.h"
-#include "Tai64n.h"
+#include "wireguard/Keypair.h"
+#include "wireguard/Tai64n.h"
 
 #include <chrono>
 #include <memory>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Device.h"
+#include "wireguard/Device.h"
 
 namespace wireguard {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Crypto.h"
+#include "wireguard/Crypto.h"
 
 #include <asio/io_context.hpp>
 #include <asio/ip/udp.hpp>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Messages.h"
-#include "ReplayWindow.h"
+#include "wireguard/Messages.h"
+#include "wireguard/ReplayWindow.h"
 
 #include <mutex>
 
