@@ -75,12 +75,17 @@ Item {
                 objectName: "gamesTabGames"
                 text: "بازی‌ها"
                 accent: !page.applications
+                // The shown tab reads as the checked one of the two.
+                Accessible.checkable: true
+                Accessible.checked: !page.applications
                 onClicked: page.applications = false
             }
             Action {
                 objectName: "gamesTabApplications"
                 text: "برنامه‌ها"
                 accent: page.applications
+                Accessible.checkable: true
+                Accessible.checked: page.applications
                 onClicked: page.applications = true
             }
             InputField {

@@ -377,7 +377,7 @@ private slots:
         QCOMPARE(log.warnings(), QStringList());
     }
 
-    void everyControlHasAnAccessibleName()
+    void everyControlHasAnAccessibleNameAndTheShownTabReadsChecked()
     {
         QmlHarness harness;
         QVERIFY(openGamesPage(harness));
@@ -398,6 +398,16 @@ private slots:
             QVERIFY2(control, qPrintable(objectName));
             QCOMPARE(control->text(QAccessible::Name), name);
         }
+
+        auto checked = [&](const char *objectName) {
+            return QAccessible::queryAccessibleInterface(harness.item(objectName))->state().checked;
+        };
+        QVERIFY(checked("gamesTabGames"));
+        QVERIFY(!checked("gamesTabApplications"));
+        harness.click(harness.item("gamesTabApplications"));
+        QVERIFY(!checked("gamesTabGames"));
+        QVERIFY(checked("gamesTabApplications"));
+        QCOMPARE(harness.warnings(), QStringList());
     }
 
     void theLibraryFillsRowsOfFourFromTheRight()
