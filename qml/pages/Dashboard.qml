@@ -47,9 +47,11 @@ Item {
                         title: "عملکرد مسیر"
                         glyph: "speed"
                     }
+                    // The handshake figure's accessible name carries this line already.
                     Copy {
                         Layout.fillWidth: true
                         text: "زمان دست‌دهی با نود"
+                        Accessible.ignored: true
                     }
                     Text {
                         objectName: "dashboardRtt"

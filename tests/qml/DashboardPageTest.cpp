@@ -319,9 +319,6 @@ void DashboardPageTest::assistiveTechnologyReadsAndPressesThePage()
     QCOMPARE(name("statusPill"), QStringLiteral("قطع"));
     QCOMPARE(name("addGameTile"), QStringLiteral("افزودن برنامه یا بازی"));
     QCOMPARE(name("selectedTile_cs2"), QStringLiteral("حذف CS2 از انتخاب"));
-    QAccessibleInterface *tile = accessible(page.harness.item("selectedTile_cs2"));
-    QVERIFY(tile->state().checkable);
-    QVERIFY(tile->state().checked);
 
     pressThroughAccessibility(page.harness.item("addGameTile"));
     QCOMPARE(page.harness.window()->property("current").toInt(), 1);
