@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+// IconImage (the tinted power icon) has no public counterpart in Qt 6.4.
 import QtQuick.Controls.impl
 import "../theme"
 
@@ -33,6 +34,8 @@ AbstractButton {
     hoverEnabled: true
     text: captions[Math.max(0, Math.min(4, connectionState))]
     Accessible.name: text
+    // Assistive technology presses the dial as a click does.
+    Accessible.onPressAction: dial.clicked()
     onClicked: act()
     onLightChanged: bezel.requestPaint()
     onConnectedChanged: bezel.requestPaint()
@@ -51,10 +54,11 @@ AbstractButton {
             const turn = 2 * Math.PI;
 
             const halo = ctx.createRadialGradient(cx, cy, r - 24, cx, cy, r);
-            const glow = dial.connected ? "rgba(92,211,157,0.32)" : "rgba(188,97,255,0.4)";
-            halo.addColorStop(0, "rgba(0,0,0,0)");
+            const glow = dial.connected ? Theme.dialHaloConnected : Theme.dialHalo;
+            const clear = Qt.rgba(glow.r, glow.g, glow.b, 0);
+            halo.addColorStop(0, clear);
             halo.addColorStop(0.44, glow);
-            halo.addColorStop(1, "rgba(0,0,0,0)");
+            halo.addColorStop(1, clear);
             ctx.fillStyle = halo;
             ctx.beginPath();
             ctx.arc(cx, cy, r, 0, turn, false);
@@ -66,7 +70,7 @@ AbstractButton {
                 const angle = i * turn / 72;
                 const inner = r - (major ? 8 : 3);
                 ctx.lineWidth = major ? 2 : 1;
-                ctx.strokeStyle = major ? dial.light : "#76528d";
+                ctx.strokeStyle = major ? dial.light : Theme.dialMinorTick;
                 ctx.beginPath();
                 ctx.moveTo(cx + inner * Math.cos(angle), cy + inner * Math.sin(angle));
                 ctx.lineTo(cx + r * Math.cos(angle), cy + r * Math.sin(angle));
@@ -75,7 +79,7 @@ AbstractButton {
 
             ctx.lineWidth = 3.5;
             for (let k = 0; k < 3; ++k) {
-                ctx.strokeStyle = k === 1 ? "#b27bd9" : dial.light;
+                ctx.strokeStyle = k === 1 ? Theme.dialMiddleArc : dial.light;
                 ctx.beginPath();
                 ctx.arc(cx, cy, r - 13, k * turn / 3 + 0.06, (k + 1) * turn / 3 - 0.06, false);
                 ctx.stroke();
@@ -107,11 +111,11 @@ AbstractButton {
             radius: width / 2
             scale: dial.pressed ? 0.96 : 1
             border.width: dial.visualFocus ? 3 : 1
-            border.color: dial.visualFocus ? Theme.focusRing : dial.hovered ? dial.light : "#8a5bab"
+            border.color: dial.visualFocus ? Theme.focusRing : dial.hovered ? dial.light : Theme.dialFaceEdge
             gradient: Gradient {
-                GradientStop { position: 0; color: dial.pressed ? "#452454" : dial.hovered ? "#74508d" : "#573664" }
-                GradientStop { position: 0.42; color: dial.connected ? "#203c37" : "#382343" }
-                GradientStop { position: 1; color: "#1a1125" }
+                GradientStop { position: 0; color: dial.pressed ? Theme.dialFaceTopPressed : dial.hovered ? Theme.dialFaceTopHovered : Theme.dialFaceTop }
+                GradientStop { position: 0.42; color: dial.connected ? Theme.dialFaceMiddleConnected : Theme.dialFaceMiddle }
+                GradientStop { position: 1; color: Theme.dialFaceBottom }
             }
 
             Behavior on scale {
@@ -126,9 +130,10 @@ AbstractButton {
                     ctx.reset();
                     const radius = width / 2;
                     const sheen = ctx.createRadialGradient(width * 0.55, height * 0.37, 0, width * 0.55, height * 0.37, radius * 1.42);
-                    sheen.addColorStop(0, "rgba(240,197,255,0.31)");
-                    sheen.addColorStop(0.56, "rgba(191,128,245,0.09)");
-                    sheen.addColorStop(1, "rgba(191,128,245,0)");
+                    const fade = Theme.dialSheenFade;
+                    sheen.addColorStop(0, Theme.dialSheen);
+                    sheen.addColorStop(0.56, fade);
+                    sheen.addColorStop(1, Qt.rgba(fade.r, fade.g, fade.b, 0));
                     ctx.fillStyle = sheen;
                     ctx.beginPath();
                     ctx.arc(radius, radius, radius, 0, 2 * Math.PI, false);
@@ -141,7 +146,7 @@ AbstractButton {
                 anchors.margins: 5
                 radius: width / 2
                 color: "transparent"
-                border.color: "#493852"
+                border.color: Theme.dialInnerRing
             }
 
             // The caption keeps clear of the inner ring: a long one at a large text size

@@ -10,6 +10,7 @@ AbstractButton {
     hoverEnabled: true
     text: "افزودن برنامه یا بازی"
     Accessible.name: text
+    Accessible.onPressAction: tile.clicked()
 
     contentItem: Text {
         text: "+"

@@ -26,8 +26,10 @@ RowLayout {
         Accessible.role: Accessible.StaticText
         Accessible.name: figure.label + ": " + figure.value
     }
+    // The figure's accessible name carries its label already.
     Copy {
         Layout.fillWidth: true
         text: figure.label
+        Accessible.ignored: true
     }
 }

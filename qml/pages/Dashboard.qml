@@ -47,9 +47,11 @@ Item {
                         title: "عملکرد مسیر"
                         glyph: "speed"
                     }
+                    // The handshake figure's accessible name carries this line already.
                     Copy {
                         Layout.fillWidth: true
                         text: "زمان دست‌دهی با نود"
+                        Accessible.ignored: true
                     }
                     Text {
                         objectName: "dashboardRtt"
@@ -113,7 +115,7 @@ Item {
                     onPaint: {
                         const ctx = getContext("2d");
                         ctx.reset();
-                        ctx.strokeStyle = "#ab56dd";
+                        ctx.strokeStyle = Theme.dashboardWave;
                         ctx.lineWidth = 1.4;
                         ctx.beginPath();
                         for (let x = 0; x <= width; x += 2) {
@@ -145,7 +147,7 @@ Item {
                     width: Math.min(statusMetrics.advanceWidth + 24, page.wide ? 225 : page.width)
                     implicitHeight: status.implicitHeight + 8
                     radius: 9
-                    color: page.connected ? Theme.connectedSurface : "#251a31"
+                    color: page.connected ? Theme.connectedSurface : Theme.statusPillSurface
                     border.color: page.connected ? Theme.connectedEdge : Theme.controlEdge
                     Accessible.role: Accessible.StaticText
                     Accessible.name: page.statusText

@@ -53,6 +53,15 @@ Item {
             provider.toggleGame(id);
     }
 
+    // Whatever changes a tab's check (a click, the keyboard, a toggle through assistive
+    // technology), checking it shows its tab and the shown tab stays checked.
+    function tabChecked(tab, applicationsTab) {
+        if (tab.checked)
+            applications = applicationsTab;
+        else if (applications === applicationsTab)
+            tab.checked = Qt.binding(() => page.applications === applicationsTab);
+    }
+
     implicitHeight: layout.implicitHeight
 
     ColumnLayout {
@@ -75,12 +84,20 @@ Item {
                 objectName: "gamesTabGames"
                 text: "بازی‌ها"
                 accent: !page.applications
+                // The shown tab is the checked one, for assistive technology too: the state is
+                // the button's own, which it publishes itself.
+                checkable: true
+                checked: !page.applications
+                onCheckedChanged: page.tabChecked(this, false)
                 onClicked: page.applications = false
             }
             Action {
                 objectName: "gamesTabApplications"
                 text: "برنامه‌ها"
                 accent: page.applications
+                checkable: true
+                checked: page.applications
+                onCheckedChanged: page.tabChecked(this, true)
                 onClicked: page.applications = true
             }
             InputField {

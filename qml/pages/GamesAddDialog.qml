@@ -60,6 +60,8 @@ AppDialog {
             font.pixelSize: Theme.captionSize
             horizontalAlignment: Text.AlignLeft
             wrapMode: Text.WrapAnywhere
+            Accessible.role: Accessible.StaticText
+            Accessible.name: text
         }
     }
 

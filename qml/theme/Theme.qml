@@ -56,4 +56,26 @@ QtObject {
     readonly property color fieldStep: "#33243f"
     readonly property color fieldStepPressed: "#513260"
     readonly property color meterTrack: "#2b1f36"
+
+    // rv13: the dashboard and the connect dial.
+    // The wave line across the dial's cell, and the status pill while not connected.
+    readonly property color dashboardWave: "#ab56dd"
+    readonly property color statusPillSurface: "#251a31"
+    // The dial's bezel: the glow of its ring, the minor ticks and the middle one of its arcs.
+    readonly property color dialHalo: Qt.rgba(188 / 255, 97 / 255, 1, 0.4)
+    readonly property color dialHaloConnected: Qt.rgba(92 / 255, 211 / 255, 157 / 255, 0.32)
+    readonly property color dialMinorTick: "#76528d"
+    readonly property color dialMiddleArc: "#b27bd9"
+    // The dial's face: its edge, its gradient from the top (resting, hovered, pressed) through
+    // the middle (idle or connected) to the bottom, its sheen and its inner ring.
+    readonly property color dialFaceEdge: "#8a5bab"
+    readonly property color dialFaceTop: "#573664"
+    readonly property color dialFaceTopHovered: "#74508d"
+    readonly property color dialFaceTopPressed: "#452454"
+    readonly property color dialFaceMiddle: "#382343"
+    readonly property color dialFaceMiddleConnected: "#203c37"
+    readonly property color dialFaceBottom: "#1a1125"
+    readonly property color dialSheen: Qt.rgba(240 / 255, 197 / 255, 1, 0.31)
+    readonly property color dialSheenFade: Qt.rgba(191 / 255, 128 / 255, 245 / 255, 0.09)
+    readonly property color dialInnerRing: "#493852"
 }

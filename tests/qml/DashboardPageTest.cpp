@@ -4,6 +4,7 @@
 #include "QmlHarness.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
 #include <QColor>
 #include <QCoreApplication>
 #include <QJsonArray>
@@ -37,6 +38,17 @@ signals:
 namespace {
 
 const QString engineError = QStringLiteral("نود پاسخ نداد.");
+
+QAccessibleInterface *accessible(QObject *object)
+{
+    return QAccessible::queryAccessibleInterface(object);
+}
+
+// Presses a control the way a screen reader or UI automation does.
+void pressThroughAccessibility(QObject *control)
+{
+    accessible(control)->actionInterface()->doAction(QAccessibleActionInterface::pressAction());
+}
 
 // The client as the program runs it, signed in with one route offered, CS2 selected and
 // bound to a launch file, and the stand-in engine beside the test as its tunnel engine.
@@ -109,6 +121,7 @@ private slots:
     void theTilesAndThePickerOpenTheOtherPages();
     void eachStateClickCallsItsOperation_data();
     void eachStateClickCallsItsOperation();
+    void assistiveTechnologyReadsAndPressesThePage();
 };
 
 void DashboardPageTest::theRouteShowsTheHandshakeWhileConnectedOnly()
@@ -280,10 +293,36 @@ void DashboardPageTest::eachStateClickCallsItsOperation()
     dial->setProperty("connectionState", state);
     QCOMPARE(dial->property("text").toString(), caption);
 
+    QCOMPARE(accessible(dial)->text(QAccessible::Name), caption);
+
     QTest::mouseClick(qobject_cast<QWindow *>(window.get()), Qt::LeftButton, Qt::NoModifier,
                       QPoint(104, 104));
     QCOMPARE(recorder.calls, call.isEmpty() ? QStringList() : QStringList{call});
+    // Assistive technology presses the dial with the same effect.
+    pressThroughAccessibility(dial);
+    QCOMPARE(recorder.calls, call.isEmpty() ? QStringList() : (QStringList{call, call}));
     QCOMPARE(log.warnings(), QStringList());
+}
+
+void DashboardPageTest::assistiveTechnologyReadsAndPressesThePage()
+{
+    Dashboard page;
+    QVERIFY(page.start());
+    auto name = [&](const char *objectName) {
+        return accessible(page.harness.item(QString::fromLatin1(objectName)))
+            ->text(QAccessible::Name);
+    };
+    QCOMPARE(name("connectDial"), QStringLiteral("اتصال"));
+    QCOMPARE(name("dashboardRtt"), QStringLiteral("زمان دست‌دهی با نود: —"));
+    QCOMPARE(name("dashboardLoss"), QStringLiteral("پکت‌لاست تونل: —"));
+    QCOMPARE(name("dashboardTunnelled"), QStringLiteral("برنامه‌های تونل: ۰"));
+    QCOMPARE(name("statusPill"), QStringLiteral("قطع"));
+    QCOMPARE(name("addGameTile"), QStringLiteral("افزودن برنامه یا بازی"));
+    QCOMPARE(name("selectedTile_cs2"), QStringLiteral("حذف CS2 از انتخاب"));
+
+    pressThroughAccessibility(page.harness.item("addGameTile"));
+    QCOMPARE(page.harness.window()->property("current").toInt(), 1);
+    QCOMPARE(page.harness.warnings(), QStringList());
 }
 
 QTEST_MAIN(DashboardPageTest)

@@ -398,6 +398,40 @@ private slots:
             QVERIFY2(control, qPrintable(objectName));
             QCOMPARE(control->text(QAccessible::Name), name);
         }
+
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    // The shown tab is the checked one however a tab is pressed or toggled: clicking the shown
+    // tab or toggling it through assistive technology leaves it checked.
+    void theShownTabIsTheCheckedOne()
+    {
+        QmlHarness harness;
+        QVERIFY(openGamesPage(harness));
+        QQuickItem *games = harness.item("gamesTabGames");
+        QQuickItem *applications = harness.item("gamesTabApplications");
+        auto shown = [&](QQuickItem *tab, QQuickItem *other) {
+            return tab->property("checkable").toBool() && tab->property("checked").toBool() &&
+                   !other->property("checked").toBool() &&
+                   harness.item("gamesHeadingTitle")->property("text") == tab->property("text");
+        };
+        auto toggle = [](QQuickItem *tab) {
+            QAccessible::queryAccessibleInterface(tab)->actionInterface()->doAction(
+                QAccessibleActionInterface::toggleAction());
+        };
+        QVERIFY(shown(games, applications));
+        harness.click(games);
+        QVERIFY(shown(games, applications));
+        toggle(games);
+        QVERIFY(shown(games, applications));
+
+        harness.click(applications);
+        QVERIFY(shown(applications, games));
+        toggle(applications);
+        QVERIFY(shown(applications, games));
+        toggle(games);
+        QVERIFY(shown(games, applications));
+        QCOMPARE(harness.warnings(), QStringList());
     }
 
     void theLibraryFillsRowsOfFourFromTheRight()
