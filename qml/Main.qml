@@ -45,9 +45,9 @@ ApplicationWindow {
 
     background: Rectangle {
         gradient: Gradient {
-            GradientStop { position: 0; color: "#20102d" }
+            GradientStop { position: 0; color: Theme.windowGlowTop }
             GradientStop { position: 0.48; color: Theme.background }
-            GradientStop { position: 1; color: "#21102e" }
+            GradientStop { position: 1; color: Theme.windowGlowBottom }
         }
     }
 
@@ -140,8 +140,8 @@ ApplicationWindow {
                         implicitWidth: badge.implicitWidth + 19
                         implicitHeight: Math.max(26, badge.implicitHeight)
                         radius: 13
-                        color: "#252033"
-                        border.color: "#493a55"
+                        color: Theme.badgeFill
+                        border.color: Theme.badgeEdge
 
                         Text {
                             id: badge
@@ -151,6 +151,9 @@ ApplicationWindow {
                             color: Theme.accent
                             font.family: uiFontFamily
                             font.pixelSize: Theme.captionSize
+                            Accessible.role: Accessible.StaticText
+                            Accessible.name: text
+                            Accessible.ignored: !visible
                         }
                     }
                     Action {
@@ -226,9 +229,9 @@ ApplicationWindow {
             Layout.preferredWidth: 174
             Layout.fillHeight: true
             gradient: Gradient {
-                GradientStop { position: 0; color: "#1d0e2b" }
-                GradientStop { position: 0.67; color: "#110a19" }
-                GradientStop { position: 1; color: "#31133e" }
+                GradientStop { position: 0; color: Theme.sidebarTop }
+                GradientStop { position: 0.67; color: Theme.sidebarMiddle }
+                GradientStop { position: 1; color: Theme.sidebarBottom }
             }
 
             Item {
@@ -247,7 +250,7 @@ ApplicationWindow {
                 Rectangle {
                     anchors.fill: parent
                     gradient: Gradient {
-                        GradientStop { position: 0; color: "#110a19" }
+                        GradientStop { position: 0; color: Theme.sidebarMiddle }
                         GradientStop { position: 0.65; color: "transparent" }
                     }
                 }
@@ -312,13 +315,17 @@ ApplicationWindow {
         padding: 12
         closePolicy: Popup.CloseOnEscape
 
+        // The notice is an alert, so that a screen reader announces it when it shows.
         background: Rectangle {
             color: Theme.elevated
             border.color: Theme.accent
             radius: 12
+            Accessible.role: Accessible.AlertMessage
+            Accessible.name: toast.message
         }
         contentItem: Copy {
             text: toast.message
+            Accessible.ignored: true
         }
 
         enter: Transition {

@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+// IconImage, which tints an icon, has no public counterpart in Qt 6.4.
 import QtQuick.Controls.impl
 import "../theme"
 
@@ -22,14 +23,14 @@ Button {
     readonly property bool filled: enabled && primaryAction && !destructive
     readonly property color foreground: !enabled ? Theme.disabledInk
                                                  : destructive ? Theme.danger
-                                                 : filled ? "#28123d"
-                                                 : accent ? "#efe2ff" : Theme.bodyInk
-    readonly property var fills: !enabled ? ["#231d2a", "#231d2a"]
-                                          : filled ? ["#bd92ff", "#e5caff"]
-                                          : destructive ? ["#351e2e", "#482234"]
-                                          : accent ? ["#35223f", "#663481"]
+                                                 : filled ? Theme.actionFilledInk
+                                                 : accent ? Theme.actionAccentInk : Theme.bodyInk
+    readonly property var fills: !enabled ? [Theme.actionDisabledFill, Theme.actionDisabledFill]
+                                          : filled ? [Theme.actionFilledStart, Theme.actionFilledEnd]
+                                          : destructive ? [Theme.actionDestructiveStart, Theme.actionDestructiveEnd]
+                                          : accent ? [Theme.actionAccentStart, Theme.actionAccentEnd]
                                           : quiet ? ["transparent", "transparent"]
-                                          : ["#221b2c", "#302237"]
+                                          : [Theme.actionFillStart, Theme.actionFillEnd]
 
     hoverEnabled: true
     horizontalPadding: iconOnly ? 8 : 13
@@ -38,7 +39,21 @@ Button {
     implicitWidth: iconOnly ? implicitHeight : implicitContentWidth + leftPadding + rightPadding
     font.pixelSize: Theme.controlSize
     font.bold: enabled && (filled || accent)
-    Accessible.name: label
+    // An icon-only button is named by its tooltip. A hidden button (the main layout while
+    // signed out) leaves the accessibility tree.
+    Accessible.name: label !== "" ? label : hint
+    Accessible.ignored: !visible
+    // Qt 6.4 reports no disabled state, and its buttons do not click when pressed through
+    // accessibility: the press clicks here, and only while enabled.
+    Accessible.onPressAction: {
+        if (!enabled)
+            return;
+        if (checkable) {
+            toggle();
+            toggled();
+        }
+        clicked();
+    }
 
     contentItem: Item {
         implicitWidth: control.iconSpace + Math.ceil(captionMetrics.implicitWidth)
@@ -91,15 +106,15 @@ Button {
         border.color: control.visualFocus ? Theme.focusRing
                     : control.hovered ? Theme.controlHover
                     : control.quiet && !control.accent ? "transparent"
-                    : control.filled ? "#e8ccff"
-                    : control.destructive ? "#85465e"
-                    : control.accent ? "#9358b4" : Theme.controlEdge
+                    : control.filled ? Theme.actionFilledEdge
+                    : control.destructive ? Theme.actionDestructiveEdge
+                    : control.accent ? Theme.actionAccentEdge : Theme.controlEdge
 
         Rectangle {
             anchors.fill: parent
             anchors.margins: 2
             radius: Math.max(0, parent.radius - 2)
-            color: control.pressed ? "#170526" : "#ffffff"
+            color: control.pressed ? Theme.pressShade : Theme.hoverLight
             opacity: !control.enabled ? 0 : control.pressed ? 0.23 : control.hovered ? 0.08 : 0
 
             Behavior on opacity {
@@ -115,7 +130,7 @@ Button {
             width: 3
             height: parent.height * 0.47
             radius: 2
-            color: "#e1b0ff"
+            color: Theme.currentMarker
         }
     }
 

@@ -10,7 +10,7 @@ Controls.Dialog {
 
     background: Rectangle {
         radius: 14
-        color: "#211729"
+        color: Theme.dialogSurface
         border.color: Theme.controlHover
     }
 
@@ -42,6 +42,6 @@ Controls.Dialog {
     }
 
     Controls.Overlay.modal: Rectangle {
-        color: "#a5080510"
+        color: Theme.modalBackdrop
     }
 }

@@ -26,9 +26,9 @@ Item {
         gradient: Gradient {
             orientation: Gradient.Horizontal
             GradientStop { position: 0; color: "transparent" }
-            GradientStop { position: 0.45; color: "#730d0716" }
-            GradientStop { position: 0.64; color: "#cd160b24" }
-            GradientStop { position: 1; color: "#ee160b24" }
+            GradientStop { position: 0.45; color: Theme.bannerShadeLight }
+            GradientStop { position: 0.64; color: Theme.bannerShadeMiddle }
+            GradientStop { position: 1; color: Theme.bannerShadeDeep }
         }
     }
 
@@ -57,6 +57,6 @@ Item {
     Rectangle {
         anchors.fill: parent
         color: "transparent"
-        border.color: "#593372"
+        border.color: Theme.bannerEdge
     }
 }

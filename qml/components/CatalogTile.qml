@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+// IconImage, which tints an icon, has no public counterpart in Qt 6.4.
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import "../theme"
@@ -21,16 +22,28 @@ Button {
     implicitHeight: Math.max(85, 78 * Theme.textScale)
     padding: 2
     hoverEnabled: true
+    // A checkable button, so that the tree reports a check box checked while selected; the
+    // selection is the page's to change, so a click leaves the check mark bound to it.
+    checkable: true
+    checked: selected
     Accessible.name: entry.name
-    Accessible.checkable: true
-    Accessible.checked: selected
+    Accessible.ignored: !visible
+    Accessible.onPressAction: {
+        if (enabled)
+            clicked();
+    }
+    Accessible.onToggleAction: {
+        if (enabled)
+            clicked();
+    }
+    onToggled: checked = Qt.binding(() => selected)
 
     background: Rectangle {
         radius: 8
-        color: tile.selected ? "#35203f" : "#211827"
+        color: tile.selected ? Theme.tileSelectedSurface : Theme.tileSurface
         border.width: tile.selected || tile.visualFocus ? 2 : 1
         border.color: tile.visualFocus ? Theme.focusRing
-                    : tile.selected ? "#ce8bff"
+                    : tile.selected ? Theme.tileSelectedEdge
                     : tile.hovered ? Theme.controlHover : Theme.border
     }
 
@@ -67,9 +80,9 @@ Button {
             width: 22
             height: 22
             radius: 11
-            color: "#973ee5"
+            color: Theme.tileBadge
 
-            IconImage {
+            Image {
                 anchors.centerIn: parent
                 width: 15
                 height: 15
@@ -85,14 +98,23 @@ Button {
             anchors.right: parent.right
             width: 27
             height: 27
+            checkable: true
+            checked: tile.favorite
             Accessible.name: "علاقه‌مندی " + tile.entry.name
-            Accessible.checkable: true
-            Accessible.checked: tile.favorite
+            Accessible.onPressAction: {
+                if (enabled)
+                    clicked();
+            }
+            Accessible.onToggleAction: {
+                if (enabled)
+                    clicked();
+            }
+            onToggled: checked = Qt.binding(() => tile.favorite)
             onClicked: tile.favoriteRequested()
 
             background: Rectangle {
                 radius: 6
-                color: "#d91a1124"
+                color: Theme.starBackdrop
             }
             contentItem: Item {
                 IconImage {
@@ -102,7 +124,7 @@ Button {
                     sourceSize.width: 17
                     sourceSize.height: 17
                     source: "../icons/star.svg"
-                    color: tile.favorite ? "#ffd16b" : "#ffffff"
+                    color: tile.favorite ? Theme.favoriteStar : Theme.starIdle
                 }
             }
         }

@@ -88,8 +88,8 @@ Canvas {
         if (drawn.length < 2)
             return;
         const fill = ctx.createLinearGradient(0, 12, 0, height - 16);
-        fill.addColorStop(0, "rgba(72, 28, 149, 0.502)");
-        fill.addColorStop(1, "rgba(72, 28, 149, 0.086)");
+        fill.addColorStop(0, Theme.chartFillTop);
+        fill.addColorStop(1, Theme.chartFillBottom);
         ctx.fillStyle = fill;
         ctx.beginPath();
         ctx.moveTo(drawn[0].x, height - 16);
@@ -114,7 +114,7 @@ Canvas {
         ctx.lineWidth = 1;
         const lines = gridLines();
         for (let i = 0; i < lines.length; ++i) {
-            ctx.strokeStyle = "#442e60";
+            ctx.strokeStyle = Theme.chartGrid;
             ctx.beginPath();
             ctx.moveTo(margin - 2, lines[i].y);
             ctx.lineTo(width - 8, lines[i].y);
@@ -124,8 +124,8 @@ Canvas {
         }
         const drawnValues = points(values);
         fillUnder(ctx, drawnValues);
-        drawSeries(ctx, points(directSeries), "#a5a1ae");
-        drawSeries(ctx, drawnValues, "#bc63ff");
+        drawSeries(ctx, points(directSeries), Theme.chartDirect);
+        drawSeries(ctx, drawnValues, Theme.chartLine);
     }
 
     MouseArea {

@@ -3,6 +3,8 @@ import QtQuick.Controls
 import "../theme"
 
 // Body text, or a heading; right-aligned Persian unless technical.
+// In the accessibility tree it is a static text named by its text (Qt 6.4 keeps a label's role,
+// so a heading is a static text too); hidden, it leaves the tree.
 Label {
     property bool heading: false
     property bool technical: false
@@ -13,4 +15,7 @@ Label {
     horizontalAlignment: technical ? Text.AlignLeft : Text.AlignRight
     textFormat: Text.PlainText
     wrapMode: Text.WordWrap
+    Accessible.role: Accessible.StaticText
+    Accessible.name: text
+    Accessible.ignored: !visible
 }

@@ -24,8 +24,8 @@ ToolTip {
 
     background: Rectangle {
         radius: 8
-        color: "#291D35"
-        border.color: "#77578E"
+        color: Theme.tipSurface
+        border.color: Theme.tipEdge
     }
 
     enter: Transition {

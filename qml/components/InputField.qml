@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Controls.impl
 import "../theme"
 
 // The text field; a search field keeps room for its magnifier at the right.
@@ -17,14 +16,15 @@ TextField {
     selectionColor: Theme.primary
     selectedTextColor: Theme.ink
     font.pixelSize: Theme.controlSize
+    Accessible.ignored: !visible
 
     background: Rectangle {
         radius: 9
-        color: field.activeFocus ? "#21172c" : "#17101f"
+        color: field.activeFocus ? Theme.fieldFocusFill : Theme.fieldFill
         border.width: field.activeFocus ? 2 : 1
         border.color: field.activeFocus ? Theme.focusRing : field.hovered ? Theme.controlHover : Theme.controlEdge
 
-        IconImage {
+        Image {
             visible: field.searchField
             anchors.right: parent.right
             anchors.rightMargin: 12

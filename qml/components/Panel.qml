@@ -1,6 +1,7 @@
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
+import "../theme"
 
 // The card that groups a page's content.
 Pane {
@@ -9,11 +10,11 @@ Pane {
 
     background: Rectangle {
         radius: 14
-        border.color: "#4a3458"
+        border.color: Theme.panelEdge
         gradient: Gradient {
-            GradientStop { position: 0; color: "#2a1c36" }
-            GradientStop { position: 0.38; color: "#21162c" }
-            GradientStop { position: 1; color: "#181120" }
+            GradientStop { position: 0; color: Theme.panelTop }
+            GradientStop { position: 0.38; color: Theme.panelMiddle }
+            GradientStop { position: 1; color: Theme.panelBottom }
         }
 
         Rectangle {
@@ -23,7 +24,7 @@ Pane {
             gradient: Gradient {
                 orientation: Gradient.Horizontal
                 GradientStop { position: 0; color: "transparent" }
-                GradientStop { position: 0.68; color: "#897199" }
+                GradientStop { position: 0.68; color: Theme.panelHighlight }
                 GradientStop { position: 1; color: "transparent" }
             }
         }

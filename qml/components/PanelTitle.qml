@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Controls.impl
 import QtQuick.Layouts
 
 // The heading of a card with its icon at the right.
@@ -17,7 +16,7 @@ RowLayout {
         heading: true
         text: row.title
     }
-    IconImage {
+    Image {
         Layout.preferredWidth: 20
         Layout.preferredHeight: 20
         sourceSize.width: 20

@@ -12,6 +12,12 @@ ComboBox {
     rightPadding: 38
     font.pixelSize: Theme.controlSize
     hoverEnabled: true
+    Accessible.ignored: !visible
+    // Pressed through accessibility, the drop-down opens its list.
+    Accessible.onPressAction: {
+        if (enabled)
+            popup.open();
+    }
 
     contentItem: Text {
         text: control.displayText
@@ -29,7 +35,7 @@ ComboBox {
         width: 24
         height: 24
         radius: 7
-        color: control.popup.visible ? "#513260" : "#33243f"
+        color: control.popup.visible ? Theme.fieldStepPressed : Theme.fieldStep
 
         Canvas {
             anchors.centerIn: parent
@@ -39,7 +45,7 @@ ComboBox {
             onPaint: {
                 const ctx = getContext("2d");
                 ctx.reset();
-                ctx.strokeStyle = "#e5ccff";
+                ctx.strokeStyle = Theme.chevron;
                 ctx.lineWidth = 1.6;
                 ctx.lineCap = "round";
                 ctx.lineJoin = "round";
@@ -59,7 +65,7 @@ ComboBox {
 
     background: Rectangle {
         radius: 9
-        color: control.pressed ? "#31223d" : "#1a1222"
+        color: control.pressed ? Theme.selectPressedFill : Theme.selectFill
         border.width: control.visualFocus ? 2 : 1
         border.color: control.visualFocus ? Theme.focusRing
                     : control.popup.visible || control.hovered ? Theme.controlHover : Theme.controlEdge
@@ -78,6 +84,8 @@ ComboBox {
         highlighted: control.highlightedIndex === index
         text: control.textRole ? (Array.isArray(control.model) ? model.modelData[control.textRole] : model[control.textRole])
                                : model.modelData
+        Accessible.name: text
+        Accessible.onPressAction: option.clicked()
 
         contentItem: Text {
             text: option.text
@@ -90,7 +98,7 @@ ComboBox {
 
         background: Rectangle {
             radius: 6
-            color: option.highlighted ? "#533465" : control.currentIndex === option.index ? "#382642" : "transparent"
+            color: option.highlighted ? Theme.optionHighlight : control.currentIndex === option.index ? Theme.optionCurrent : "transparent"
         }
     }
 
@@ -131,7 +139,7 @@ ComboBox {
 
         background: Rectangle {
             radius: 11
-            color: "#23182e"
+            color: Theme.popupSurface
             border.color: Theme.controlHover
         }
     }

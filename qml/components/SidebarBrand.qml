@@ -1,4 +1,5 @@
 import QtQuick
+import "../theme"
 
 // The brand mark at the top of the sidebar, over a soft glow.
 Item {
@@ -6,6 +7,7 @@ Item {
     implicitHeight: 70
     Accessible.role: Accessible.Graphic
     Accessible.name: "لگوی توورین"
+    Accessible.ignored: !visible
 
     Canvas {
         anchors.fill: parent
@@ -16,8 +18,8 @@ Item {
             ctx.translate(width * 0.5, height * 0.43);
             ctx.scale(1, height / width);
             const glow = ctx.createRadialGradient(0, 0, 0, 0, 0, width * 0.48);
-            glow.addColorStop(0, "rgba(166, 79, 251, 0.27)");
-            glow.addColorStop(1, "rgba(166, 79, 251, 0)");
+            glow.addColorStop(0, Theme.brandGlow);
+            glow.addColorStop(1, Theme.brandGlowRim);
             ctx.fillStyle = glow;
             ctx.fillRect(-width / 2, -width, width, 2 * width);
             ctx.restore();

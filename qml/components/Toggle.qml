@@ -6,8 +6,21 @@ import "../theme"
 Switch {
     id: control
 
+    function activate() {
+        if (!enabled)
+            return;
+        toggle();
+        toggled();
+        clicked();
+    }
+
     implicitHeight: 37
     leftPadding: 54
+    Accessible.name: text
+    Accessible.ignored: !visible
+    // Through accessibility the switch flips as a click would flip it, signals included.
+    Accessible.onPressAction: activate()
+    Accessible.onToggleAction: activate()
 
     indicator: Rectangle {
         x: 3
@@ -15,8 +28,8 @@ Switch {
         width: 39
         height: 21
         radius: height / 2
-        color: control.checked ? "#953de1" : "#47384f"
-        border.color: control.activeFocus ? Theme.accent : control.checked ? Theme.bright : "#625269"
+        color: control.checked ? Theme.toggleOn : Theme.toggleOff
+        border.color: control.activeFocus ? Theme.accent : control.checked ? Theme.bright : Theme.toggleEdge
 
         Rectangle {
             x: control.checked ? 20 : 3
@@ -24,7 +37,7 @@ Switch {
             width: 15
             height: 15
             radius: width / 2
-            color: control.enabled ? Theme.ink : "#a296ab"
+            color: control.enabled ? Theme.ink : Theme.toggleKnobDisabled
 
             Behavior on x {
                 enabled: !Theme.reduced

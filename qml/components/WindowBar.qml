@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
+// IconImage, which tints an icon, has no public counterpart in Qt 6.4.
 import QtQuick.Controls.impl
+import "../theme"
 
 // The bar across the top of the frameless window: brand, name, minimise and close.
 // Dragging it moves the window.
@@ -10,14 +12,14 @@ Rectangle {
     required property Window host
 
     height: Math.min(48, Math.max(36, Math.round(host.width * 0.033)))
-    color: "#170d23"
+    color: Theme.windowBar
 
     Rectangle {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         height: 1
-        color: "#4c2b61"
+        color: Theme.windowBarLine
     }
 
     MouseArea {
@@ -42,12 +44,12 @@ Rectangle {
             anchors.verticalCenter: parent.verticalCenter
             width: 1
             height: bar.height * 0.39
-            color: "#756083"
+            color: Theme.windowBarSeparator
         }
         Text {
             anchors.verticalCenter: parent.verticalCenter
             text: "توورین"
-            color: "#d6c5e3"
+            color: Theme.windowBarName
             font.family: uiFontFamily
             font.pixelSize: Math.round(bar.height * 0.41)
         }
@@ -59,8 +61,8 @@ Rectangle {
 
         Repeater {
             model: [
-                { "glyph": "minimize", "name": "کمینه کردن", "active": "#382340" },
-                { "glyph": "close", "name": "بستن", "active": "#a83a53" }
+                { "glyph": "minimize", "name": "کمینه کردن", "active": Theme.minimizeActive },
+                { "glyph": "close", "name": "بستن", "active": Theme.closeActive }
             ]
 
             AbstractButton {
@@ -73,6 +75,7 @@ Rectangle {
                 height: bar.height
                 hoverEnabled: true
                 Accessible.name: modelData.name
+                Accessible.onPressAction: button.clicked()
                 onClicked: modelData.glyph === "close" ? bar.host.close() : bar.host.showMinimized()
 
                 background: Rectangle {
@@ -86,7 +89,7 @@ Rectangle {
                         sourceSize.width: width
                         sourceSize.height: height
                         source: "../icons/" + button.modelData.glyph + ".svg"
-                        color: "#eee4f6"
+                        color: Theme.windowBarIcon
                     }
                 }
             }

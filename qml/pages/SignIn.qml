@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+// IconImage, which tints an icon, has no public counterpart in Qt 6.4.
 import QtQuick.Controls.impl
 import QtQuick.Layouts
 import Qt.labs.settings
@@ -14,8 +15,8 @@ Item {
     readonly property bool split: width >= 735
     readonly property real unit: Math.max(0.5, Math.min(1.0, formPane.width / 796, height / 960))
     readonly property real fontScale: unit * Theme.textScale
-    readonly property color lavender: "#cbb2db"
-    readonly property color violet: "#de80ff"
+    readonly property color lavender: Theme.signInLavender
+    readonly property color violet: Theme.signInViolet
     readonly property bool busy: accountSession.busy
 
     function submit() {
@@ -60,7 +61,7 @@ Item {
         visible: page.split
         width: page.split ? Math.min(page.width * 0.524, page.width - 358) : 0
         height: parent.height
-        color: "#170920"
+        color: Theme.signInArt
         clip: true
         Accessible.role: Accessible.Graphic
         Accessible.name: "تصویر بازیکن با هدست توورین"
@@ -80,7 +81,7 @@ Item {
                 height: parent.height * 0.23
                 gradient: Gradient {
                     GradientStop { position: 0; color: "transparent" }
-                    GradientStop { position: 1; color: "#170920" }
+                    GradientStop { position: 1; color: Theme.signInArt }
                 }
             }
         }
@@ -96,7 +97,7 @@ Item {
                 width: parent.width
                 height: parent.height * 0.42
                 gradient: Gradient {
-                    GradientStop { position: 0; color: "#170920" }
+                    GradientStop { position: 0; color: Theme.signInArt }
                     GradientStop { position: 1; color: "transparent" }
                 }
             }
@@ -110,20 +111,24 @@ Item {
             Text {
                 width: parent.width
                 text: "مسیر بهتر، بازی روان‌تر"
-                color: "#fff7ff"
+                color: Theme.signInSlogan
                 font.bold: true
                 font.pixelSize: Math.min(60 * page.fontScale, artPanel.width * 0.075)
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 18
                 horizontalAlignment: Text.AlignHCenter
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
             Text {
                 width: parent.width
                 text: "اتصال مخصوص بازی‌های تو"
-                color: "#d5b5df"
+                color: Theme.signInTagline
                 font.pixelSize: Math.min(31 * page.fontScale, artPanel.width * 0.04)
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
+                Accessible.role: Accessible.StaticText
+                Accessible.name: text
             }
         }
 
@@ -131,7 +136,7 @@ Item {
             anchors.right: parent.right
             width: 1
             height: parent.height
-            color: "#60326e"
+            color: Theme.signInArtEdge
         }
     }
 
@@ -144,9 +149,9 @@ Item {
         anchors.bottom: parent.bottom
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: "#160b20" }
-            GradientStop { position: 0.55; color: "#10091a" }
-            GradientStop { position: 1; color: "#180c22" }
+            GradientStop { position: 0; color: Theme.signInFormStart }
+            GradientStop { position: 0.55; color: Theme.signInFormMiddle }
+            GradientStop { position: 1; color: Theme.signInFormEnd }
         }
 
         Flickable {
@@ -200,12 +205,14 @@ Item {
                 Text {
                     Layout.fillWidth: true
                     text: "به توورین خوش آمدید"
-                    color: "#fff8ff"
+                    color: Theme.signInHeading
                     font.bold: true
                     font.pixelSize: 42 * page.fontScale
                     fontSizeMode: Text.HorizontalFit
                     minimumPixelSize: 20
                     horizontalAlignment: Text.AlignHCenter
+                    Accessible.role: Accessible.Heading
+                    Accessible.name: text
                 }
                 Text {
                     Layout.fillWidth: true
@@ -214,6 +221,8 @@ Item {
                     font.pixelSize: 23 * page.fontScale
                     horizontalAlignment: Text.AlignHCenter
                     wrapMode: Text.WordWrap
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 Item {
                     Layout.preferredHeight: 4 * page.unit
@@ -222,10 +231,12 @@ Item {
                 Text {
                     Layout.fillWidth: true
                     text: "نام کاربری"
-                    color: "#f8f0fa"
+                    color: Theme.signInLabel
                     font.bold: true
                     font.pixelSize: Math.max(13, 20 * page.fontScale)
                     horizontalAlignment: Text.AlignRight
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 SignInField {
                     id: nameField
@@ -244,12 +255,16 @@ Item {
                 }
 
                 Text {
+                    id: passwordLabel
+
                     Layout.fillWidth: true
                     text: "کلمه عبور"
-                    color: "#f8f0fa"
+                    color: Theme.signInLabel
                     font.bold: true
                     font.pixelSize: Math.max(13, 20 * page.fontScale)
                     horizontalAlignment: Text.AlignRight
+                    Accessible.role: Accessible.StaticText
+                    Accessible.name: text
                 }
                 SignInField {
                     id: passwordField
@@ -266,7 +281,14 @@ Item {
                     maximumLength: 4096
                     readOnly: page.busy
                     leftPadding: revealButton.width + 4 * page.unit
-                    Accessible.name: "کلمه عبور"
+                    Accessible.name: passwordLabel.text
+                    // Qt 6.4 reports no name for a field that hides its text, and the text
+                    // field puts its placeholder into the description: the label is kept there.
+                    Accessible.description: passwordLabel.text
+                    Accessible.onDescriptionChanged: {
+                        if (Accessible.description !== passwordLabel.text)
+                            Accessible.description = passwordLabel.text;
+                    }
                     onAccepted: page.submit()
 
                     AbstractButton {
@@ -279,6 +301,7 @@ Item {
                         width: Math.max(36, 64 * page.unit)
                         hoverEnabled: true
                         Accessible.name: passwordField.revealed ? "پنهان کردن رمز" : "نمایش رمز"
+                        Accessible.onPressAction: revealButton.clicked()
                         onClicked: {
                             passwordField.revealed = !passwordField.revealed;
                             passwordField.forceActiveFocus();
@@ -292,7 +315,7 @@ Item {
                                 sourceSize.width: width
                                 sourceSize.height: height
                                 source: passwordField.revealed ? "../icons/eye-off.svg" : "../icons/eye.svg"
-                                color: revealButton.hovered || revealButton.visualFocus ? "#f5c5ff" : "#d385f3"
+                                color: revealButton.hovered || revealButton.visualFocus ? Theme.signInRevealLit : Theme.signInReveal
                             }
                         }
                     }
@@ -316,11 +339,22 @@ Item {
                     CheckBox {
                         id: rememberBox
 
+                        // Through accessibility the box flips as a click would flip it.
+                        function activate() {
+                            if (!enabled)
+                                return;
+                            toggle();
+                            toggled();
+                            clicked();
+                        }
+
                         objectName: "rememberLoginName"
                         text: "یادآوری نام کاربری"
                         spacing: 8 * page.unit
                         padding: 2
                         font.pixelSize: Math.max(13, 20 * page.fontScale)
+                        Accessible.onPressAction: rememberBox.activate()
+                        Accessible.onToggleAction: rememberBox.activate()
                         onToggled: {
                             if (!checked)
                                 page.remember("");
@@ -332,9 +366,9 @@ Item {
                             width: 24 * page.unit
                             height: width
                             radius: 4 * page.unit
-                            color: rememberBox.checked ? "#883fc0" : "transparent"
+                            color: rememberBox.checked ? Theme.signInCheckFill : "transparent"
                             border.width: 1.4
-                            border.color: rememberBox.visualFocus ? "#fff0ff" : "#c99ce2"
+                            border.color: rememberBox.visualFocus ? Theme.signInCheckFocus : Theme.signInCheckEdge
 
                             IconImage {
                                 anchors.centerIn: parent
@@ -344,14 +378,14 @@ Item {
                                 sourceSize.width: width
                                 sourceSize.height: height
                                 source: "../icons/check.svg"
-                                color: "#ffffff"
+                                color: Theme.signInCheckMark
                             }
                         }
                         contentItem: Text {
                             rightPadding: rememberBox.indicator.width + rememberBox.spacing
                             text: rememberBox.text
                             font: rememberBox.font
-                            color: "#eadbed"
+                            color: Theme.signInCheckText
                             verticalAlignment: Text.AlignVCenter
                         }
                     }
@@ -362,8 +396,11 @@ Item {
                     Layout.fillWidth: true
                     visible: text !== ""
                     text: accountSession.message
+                    // An alert, so that a screen reader announces it when it shows.
+                    Accessible.role: Accessible.AlertMessage
+                    Accessible.name: text
                     textFormat: Text.PlainText
-                    color: "#ffadbf"
+                    color: Theme.signInError
                     font.pixelSize: Math.max(13, 17 * page.fontScale)
                     horizontalAlignment: Text.AlignRight
                     wrapMode: Text.WordWrap
@@ -381,13 +418,17 @@ Item {
                     text: page.busy ? "در حال بررسی…" : "ورود به توورین"
                     font.bold: true
                     font.pixelSize: Math.max(17, 25 * page.fontScale)
+                    Accessible.onPressAction: {
+                        if (enabled)
+                            clicked();
+                    }
                     onClicked: page.submit()
 
                     background: Rectangle {
                         radius: height * 0.3
-                        color: submitButton.pressed ? "#bb8af3" : submitButton.hovered ? "#e4caff" : "#d5afff"
+                        color: submitButton.pressed ? Theme.signInSubmitPressed : submitButton.hovered ? Theme.signInSubmitHover : Theme.signInSubmit
                         border.width: submitButton.visualFocus ? 2 : 0
-                        border.color: "#ffffff"
+                        border.color: Theme.signInSubmitFocus
 
                         Behavior on color {
                             enabled: !Theme.reduced
@@ -401,7 +442,7 @@ Item {
                             anchors.verticalCenter: parent.verticalCenter
                             text: submitButton.text
                             font: submitButton.font
-                            color: "#271331"
+                            color: Theme.signInSubmitInk
                         }
                         Rectangle {
                             x: 8 * page.unit
@@ -409,7 +450,7 @@ Item {
                             width: Math.max(28, 39 * page.unit)
                             height: width
                             radius: width / 2
-                            color: "#33213f"
+                            color: Theme.signInSubmitBadge
 
                             IconImage {
                                 anchors.centerIn: parent
@@ -420,7 +461,7 @@ Item {
                                 sourceSize.height: height
                                 rotation: 180
                                 source: "../icons/next.svg"
-                                color: "#f7ecff"
+                                color: Theme.signInSubmitArrow
                             }
                             // Only while busy, and not at all while motion is reduced: the
                             // toolkit's indicator also fades in and out.
@@ -465,6 +506,8 @@ Item {
                         text: "حساب کاربری ندارید؟"
                         color: page.lavender
                         font.pixelSize: Math.max(14, 21 * page.fontScale)
+                        Accessible.role: Accessible.StaticText
+                        Accessible.name: text
                     }
                 }
 
@@ -498,7 +541,7 @@ Item {
 
             objectName: "signInHelpBody"
             width: helpDialog.availableWidth
-            color: "#e6d9ed"
+            color: Theme.dialogBody
             font.pixelSize: Theme.controlSize
             horizontalAlignment: Text.AlignRight
             wrapMode: Text.WordWrap

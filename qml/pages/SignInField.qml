@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
+// IconImage, which tints an icon, has no public counterpart in Qt 6.4.
 import QtQuick.Controls.impl
+import "../theme"
 
 // A credential field of the sign-in page, scaled with the form, its icon at the right.
 TextField {
@@ -9,7 +11,7 @@ TextField {
     property real unit: 1
     property real fontScale: 1
     property string glyph
-    property color iconColor: "#cbb2db"
+    property color iconColor: Theme.signInLavender
 
     implicitHeight: Math.max(42, contentHeight + 16 * unit, 60 * unit)
     topPadding: 6 * unit
@@ -18,10 +20,10 @@ TextField {
     rightPadding: 31 * unit + 37 * unit
     horizontalAlignment: TextInput.AlignLeft
     verticalAlignment: TextInput.AlignVCenter
-    color: "#f7edf9"
-    placeholderTextColor: "#a68bb6"
-    selectionColor: "#8b5cf6"
-    selectedTextColor: "#ffffff"
+    color: Theme.signInFieldInk
+    placeholderTextColor: Theme.signInPlaceholder
+    selectionColor: Theme.primary
+    selectedTextColor: Theme.signInSelectedInk
     font.pixelSize: Math.max(15, 23 * fontScale)
     hoverEnabled: true
 
@@ -29,11 +31,11 @@ TextField {
         radius: 11 * field.unit
         gradient: Gradient {
             orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: "#291633" }
-            GradientStop { position: 1; color: "#23142e" }
+            GradientStop { position: 0; color: Theme.signInFieldStart }
+            GradientStop { position: 1; color: Theme.signInFieldEnd }
         }
         border.width: field.activeFocus ? 1.6 : 1
-        border.color: field.activeFocus ? "#d89aff" : field.hovered ? "#bd89d3" : "#9664ab"
+        border.color: field.activeFocus ? Theme.signInFieldFocus : field.hovered ? Theme.signInFieldHover : Theme.signInFieldEdge
 
         IconImage {
             anchors.right: parent.right

@@ -1,6 +1,8 @@
 import QtQuick
 import QtQuick.Controls
+// IconImage, which tints an icon, has no public counterpart in Qt 6.4.
 import QtQuick.Controls.impl
+import "../theme"
 
 // A text link of the sign-in page, optionally with an icon at its right end.
 AbstractButton {
@@ -12,7 +14,7 @@ AbstractButton {
     property string glyph
 
     readonly property bool lit: hovered || visualFocus
-    readonly property color ink: lit ? "#f3c8ff" : tint
+    readonly property color ink: lit ? Theme.signInLinkLit : tint
 
     leftPadding: 3
     rightPadding: 3
@@ -24,7 +26,11 @@ AbstractButton {
     font.bold: true
     font.pixelSize: Math.max(14, 22 * fontScale)
     Accessible.name: text
-    Accessible.onPressAction: link.clicked()
+    Accessible.ignored: !visible
+    Accessible.onPressAction: {
+        if (enabled)
+            clicked();
+    }
 
     contentItem: Row {
         spacing: 6 * link.unit

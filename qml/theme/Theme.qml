@@ -78,4 +78,130 @@ QtObject {
     readonly property color dialSheen: Qt.rgba(240 / 255, 197 / 255, 1, 0.31)
     readonly property color dialSheenFade: Qt.rgba(191 / 255, 128 / 255, 245 / 255, 0.09)
     readonly property color dialInnerRing: "#493852"
+    // a11y-core: the window, the shared components and the sign-in page.
+    // The window's backdrop glows at its top and bottom edges.
+    readonly property color windowGlowTop: "#20102d"
+    readonly property color windowGlowBottom: "#21102e"
+    // The window bar: its fill, the line under it, the separator after the brand, the name,
+    // the icons of its buttons and the fills of those buttons while hovered, pressed or focused.
+    readonly property color windowBar: "#170d23"
+    readonly property color windowBarLine: "#4c2b61"
+    readonly property color windowBarSeparator: "#756083"
+    readonly property color windowBarName: "#d6c5e3"
+    readonly property color windowBarIcon: "#eee4f6"
+    readonly property color minimizeActive: "#382340"
+    readonly property color closeActive: "#a83a53"
+    // The header's pill badge.
+    readonly property color badgeFill: "#252033"
+    readonly property color badgeEdge: "#493a55"
+    // The sidebar's gradient from top to bottom; its moon art fades into the middle colour.
+    readonly property color sidebarTop: "#1d0e2b"
+    readonly property color sidebarMiddle: "#110a19"
+    readonly property color sidebarBottom: "#31133e"
+    // The glow behind the sidebar's brand mark, and its transparent rim.
+    readonly property color brandGlow: "#45a64ffb"
+    readonly property color brandGlowRim: "#00a64ffb"
+    // The standard button: ink, gradient fills and edges of the filled, accent, destructive,
+    // plain and disabled looks; the feedback layer; the current destination's marker.
+    readonly property color actionFilledInk: "#28123d"
+    readonly property color actionAccentInk: "#efe2ff"
+    readonly property color actionFillStart: "#221b2c"
+    readonly property color actionFillEnd: "#302237"
+    readonly property color actionFilledStart: "#bd92ff"
+    readonly property color actionFilledEnd: "#e5caff"
+    readonly property color actionFilledEdge: "#e8ccff"
+    readonly property color actionAccentStart: "#35223f"
+    readonly property color actionAccentEnd: "#663481"
+    readonly property color actionAccentEdge: "#9358b4"
+    readonly property color actionDestructiveStart: "#351e2e"
+    readonly property color actionDestructiveEnd: "#482234"
+    readonly property color actionDestructiveEdge: "#85465e"
+    readonly property color actionDisabledFill: "#231d2a"
+    readonly property color hoverLight: "#ffffff"
+    readonly property color pressShade: "#170526"
+    readonly property color currentMarker: "#e1b0ff"
+    // Cards: edge, gradient from top to bottom, and the highlight along the top.
+    readonly property color panelEdge: "#4a3458"
+    readonly property color panelTop: "#2a1c36"
+    readonly property color panelMiddle: "#21162c"
+    readonly property color panelBottom: "#181120"
+    readonly property color panelHighlight: "#897199"
+    // Tooltips.
+    readonly property color tipSurface: "#291D35"
+    readonly property color tipEdge: "#77578E"
+    // The switch: pill on and off, its edge while off, the knob of a disabled switch.
+    readonly property color toggleOn: "#953de1"
+    readonly property color toggleOff: "#47384f"
+    readonly property color toggleEdge: "#625269"
+    readonly property color toggleKnobDisabled: "#a296ab"
+    // Text fields and drop-downs: the fill of a focused field, a drop-down's fill at rest and
+    // pressed, its chevron, the open list, and the list's highlighted and current options.
+    readonly property color fieldFocusFill: "#21172c"
+    readonly property color selectFill: "#1a1222"
+    readonly property color selectPressedFill: "#31223d"
+    readonly property color chevron: "#e5ccff"
+    readonly property color popupSurface: "#23182e"
+    readonly property color optionHighlight: "#533465"
+    readonly property color optionCurrent: "#382642"
+    // Dialogs: the surface, the backdrop behind a modal one, body text.
+    readonly property color dialogSurface: "#211729"
+    readonly property color modalBackdrop: "#a5080510"
+    readonly property color dialogBody: "#e6d9ed"
+    // Image banners: the shade that darkens the artwork towards the text, and the edge.
+    readonly property color bannerShadeLight: "#730d0716"
+    readonly property color bannerShadeMiddle: "#cd160b24"
+    readonly property color bannerShadeDeep: "#ee160b24"
+    readonly property color bannerEdge: "#593372"
+    // Catalogue tiles: a selected tile's fill and edge, the selection badge, the star's
+    // backdrop and its colour as a favourite and otherwise.
+    readonly property color tileSelectedSurface: "#35203f"
+    readonly property color tileSelectedEdge: "#ce8bff"
+    readonly property color tileBadge: "#973ee5"
+    readonly property color starBackdrop: "#d91a1124"
+    readonly property color favoriteStar: "#ffd16b"
+    readonly property color starIdle: "#ffffff"
+    // Line charts: grid, the measured line, the direct series, the fill under the line.
+    readonly property color chartGrid: "#442e60"
+    readonly property color chartLine: "#bc63ff"
+    readonly property color chartDirect: "#a5a1ae"
+    readonly property color chartFillTop: "#80481c95"
+    readonly property color chartFillBottom: "#16481c95"
+    // The sign-in page: its two text tints, the art panel (fill, slogan, tagline, edge), the
+    // form's gradient, heading, field labels, error line, credential fields, reveal button,
+    // links, the remember box and the submit button.
+    readonly property color signInLavender: "#cbb2db"
+    readonly property color signInViolet: "#de80ff"
+    readonly property color signInArt: "#170920"
+    readonly property color signInSlogan: "#fff7ff"
+    readonly property color signInTagline: "#d5b5df"
+    readonly property color signInArtEdge: "#60326e"
+    readonly property color signInFormStart: "#160b20"
+    readonly property color signInFormMiddle: "#10091a"
+    readonly property color signInFormEnd: "#180c22"
+    readonly property color signInHeading: "#fff8ff"
+    readonly property color signInLabel: "#f8f0fa"
+    readonly property color signInError: "#ffadbf"
+    readonly property color signInFieldInk: "#f7edf9"
+    readonly property color signInPlaceholder: "#a68bb6"
+    readonly property color signInSelectedInk: "#ffffff"
+    readonly property color signInFieldStart: "#291633"
+    readonly property color signInFieldEnd: "#23142e"
+    readonly property color signInFieldEdge: "#9664ab"
+    readonly property color signInFieldHover: "#bd89d3"
+    readonly property color signInFieldFocus: "#d89aff"
+    readonly property color signInReveal: "#d385f3"
+    readonly property color signInRevealLit: "#f5c5ff"
+    readonly property color signInLinkLit: "#f3c8ff"
+    readonly property color signInCheckFill: "#883fc0"
+    readonly property color signInCheckEdge: "#c99ce2"
+    readonly property color signInCheckFocus: "#fff0ff"
+    readonly property color signInCheckMark: "#ffffff"
+    readonly property color signInCheckText: "#eadbed"
+    readonly property color signInSubmit: "#d5afff"
+    readonly property color signInSubmitHover: "#e4caff"
+    readonly property color signInSubmitPressed: "#bb8af3"
+    readonly property color signInSubmitFocus: "#ffffff"
+    readonly property color signInSubmitInk: "#271331"
+    readonly property color signInSubmitBadge: "#33213f"
+    readonly property color signInSubmitArrow: "#f7ecff"
 }
