@@ -1,4 +1,5 @@
 #include "account/AccountSession.h"
+#include "app/AccessibleItems.h"
 #include "app/DesktopLink.h"
 #include "app/FixedWindowFrame.h"
 #include "app/Startup.h"
@@ -26,6 +27,7 @@ int main(int argc, char *argv[])
 
     Startup::loadFonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    AccessibleItems::install();
 
     ClientProvider provider;
     AccountSession account;

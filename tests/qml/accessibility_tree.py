@@ -268,6 +268,16 @@ class Tree:
                  "the Servers page's title in place of the Dashboard's")
         self.expect_all_named("the Servers page")
 
+        # Settings: saving is disabled until something changes, and the tree says so.
+        self.press("push button", "تنظیمات")
+        save = wait_for(lambda: self.find("push button", "ذخیرهٔ تنظیمات", showing=False), "the save button")
+        if "enabled" in self.states(save) or "sensitive" in self.states(save):
+            raise Failure(f"{self.describe(save)} is disabled but reported enabled")
+        reduce_motion = wait_for(lambda: self.find("check box", "کاهش حرکت", showing=False), "the motion switch")
+        self.act(reduce_motion, "Toggle")
+        wait_for(lambda: "enabled" in self.states(save), "the save button enabled once a setting changed")
+        self.expect_all_named("the Settings page")
+
 
 if __name__ == "__main__":
     sys.exit(main())
