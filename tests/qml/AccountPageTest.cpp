@@ -156,6 +156,11 @@ private slots:
             << QJsonValue(QJsonObject{{"name", "Pro"}, {"status", "paused"}}) << "Pro"
             << QStringLiteral("اشتراک · paused") << time + QStringLiteral("۰ دقیقه")
             << volume + persian.volume(0) + slash + QStringLiteral("نامحدود") << -1.0 << QString();
+        QTest::newRow("a plan without a name")
+            << QJsonValue(QJsonObject{{"name", QJsonValue::Null}, {"status", "active"}})
+            << QStringLiteral("اشتراک من")
+            << QStringLiteral("هنوز اشتراکی برای این حساب ثبت نشده است.") << QString()
+            << QString() << -1.0 << QString();
         QTest::newRow("no plan") << QJsonValue(QJsonValue::Null) << QStringLiteral("اشتراک من")
                                  << QStringLiteral("هنوز اشتراکی برای این حساب ثبت نشده است.")
                                  << QString() << QString() << -1.0 << QString();

@@ -180,6 +180,30 @@ private slots:
         QCOMPARE(harness.warnings(), QStringList());
     }
 
+    // The defaults reach the controls too after the user has moved them, not only the
+    // page's values behind them.
+    void theDefaultsReturnTheMovedControls()
+    {
+        QmlHarness harness;
+        QVERIFY(openSettings(harness));
+        step(harness, Qt::Key_Up, 2);
+        harness.click(scrollIntoView(harness.item("settingsReduced")));
+        QCOMPARE(spinValue(harness), 110);
+        QCOMPARE(harness.item("settingsReduced")->property("checked"), true);
+
+        harness.click(scrollIntoView(harness.item("settingsReset")));
+        QCOMPARE(spinValue(harness), 100);
+        QCOMPARE(harness.item("settingsReduced")->property("checked"), false);
+        QCOMPARE(dirtyText(harness), saved);
+        QVERIFY(!saveEnabled(harness));
+
+        // And stepping on from there starts at the default.
+        step(harness, Qt::Key_Up);
+        QCOMPARE(spinValue(harness), 105);
+        QCOMPARE(dirtyText(harness), unsaved);
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
     void theHelpDialogClosesWithItsOnlyButton()
     {
         QmlHarness harness;
