@@ -162,8 +162,10 @@ ColumnLayout {
             Layout.fillHeight: true
             Layout.preferredWidth: 1
 
+            // As tall as the card, so that the help button stands at its foot.
             ColumnLayout {
                 width: parent.width
+                height: parent.height
                 spacing: 8
 
                 PanelTitle {
