@@ -82,6 +82,8 @@ ColumnLayout {
                 visible: page.hasPlan && page.quota > 0
                 value: page.quota > 0 ? Math.min(1, page.used / page.quota) : 0
                 Accessible.name: volumeLine.text
+                // Accessibility offers no value for a progress bar in Qt 6.4: the filled share.
+                Accessible.description: persian.fixed(meter.position * 100) + "٪"
 
                 background: Rectangle {
                     implicitHeight: 8
