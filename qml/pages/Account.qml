@@ -10,7 +10,9 @@ ColumnLayout {
     id: page
 
     readonly property var plan: accountSession.subscription
-    readonly property bool hasPlan: plan.name !== undefined && plan.name !== ""
+    // A name the service leaves out or sends as null counts as no plan, like an empty one.
+    readonly property string planName: plan.name === undefined || plan.name === null ? "" : String(plan.name)
+    readonly property bool hasPlan: planName !== ""
     readonly property real used: Number(plan.used_bytes) || 0
     readonly property real quota: Number(plan.quota_bytes) || 0
     readonly property var statusWords: ({
@@ -49,7 +51,7 @@ ColumnLayout {
 
             PanelTitle {
                 objectName: "accountPlanTitle"
-                title: page.hasPlan ? page.plan.name : "اشتراک من"
+                title: page.hasPlan ? page.planName : "اشتراک من"
                 glyph: "user"
             }
             Copy {
@@ -80,6 +82,8 @@ ColumnLayout {
                 visible: page.hasPlan && page.quota > 0
                 value: page.quota > 0 ? Math.min(1, page.used / page.quota) : 0
                 Accessible.name: volumeLine.text
+                // Accessibility offers no value for a progress bar in Qt 6.4: the filled share.
+                Accessible.description: persian.fixed(meter.position * 100) + "٪"
 
                 background: Rectangle {
                     implicitHeight: 8

@@ -47,25 +47,27 @@ ColumnLayout {
                     title: "تنظیمات عمومی"
                     glyph: "settings"
                 }
-                Toggle {
+                SettingsUnavailableToggle {
                     objectName: "settingsStartWithWindows"
                     Layout.fillWidth: true
-                    enabled: false
                     text: "اجرا هنگام ورود به ویندوز"
+                    reason: windowsNote.text
                 }
-                Toggle {
+                SettingsUnavailableToggle {
                     objectName: "settingsTray"
                     Layout.fillWidth: true
-                    enabled: false
                     text: "اجرای پس‌زمینه در Tray"
+                    reason: windowsNote.text
                 }
-                Toggle {
+                SettingsUnavailableToggle {
                     objectName: "settingsNotifications"
                     Layout.fillWidth: true
-                    enabled: false
                     text: "اعلان‌های ویندوز"
+                    reason: windowsNote.text
                 }
                 Copy {
+                    id: windowsNote
+
                     Layout.fillWidth: true
                     color: Theme.muted
                     font.pixelSize: Theme.captionSize
@@ -95,7 +97,8 @@ ColumnLayout {
                     Layout.fillWidth: true
                     text: "کاهش حرکت"
                     checked: page.reduced
-                    onToggled: page.reduced = checked
+                    // Not onToggled: a switch changed through accessibility is not toggled.
+                    onCheckedChanged: page.reduced = checked
                 }
                 Copy {
                     id: scaleLabel
@@ -111,7 +114,8 @@ ColumnLayout {
                     stepSize: 5
                     value: page.textSize
                     Accessible.name: scaleLabel.text
-                    onValueModified: page.textSize = value
+                    // Not onValueModified: a value set through accessibility is not modified.
+                    onValueChanged: page.textSize = value
                 }
             }
         }
@@ -137,19 +141,21 @@ ColumnLayout {
                     font.pixelSize: Theme.captionSize
                     text: "ترجیح سرور فوراً ذخیره می‌شود."
                 }
-                Toggle {
+                SettingsUnavailableToggle {
                     objectName: "settingsAutoConnect"
                     Layout.fillWidth: true
-                    enabled: false
                     text: "اتصال خودکار با اجرای بازی"
+                    reason: policyNote.text
                 }
-                Toggle {
+                SettingsUnavailableToggle {
                     objectName: "settingsKillSwitch"
                     Layout.fillWidth: true
-                    enabled: false
                     text: "محافظت هنگام قطع تونل"
+                    reason: policyNote.text
                 }
                 Copy {
+                    id: policyNote
+
                     Layout.fillWidth: true
                     color: Theme.muted
                     font.pixelSize: Theme.captionSize
@@ -162,8 +168,10 @@ ColumnLayout {
             Layout.fillHeight: true
             Layout.preferredWidth: 1
 
+            // As tall as the card, so that the help button stands at its foot.
             ColumnLayout {
                 width: parent.width
+                height: parent.height
                 spacing: 8
 
                 PanelTitle {

@@ -7,6 +7,10 @@ import "../theme"
 SpinBox {
     id: control
 
+    // The range under the names through which accessibility reads it.
+    readonly property int minimumValue: from
+    readonly property int maximumValue: to
+
     implicitWidth: 150
     implicitHeight: Math.max(39, implicitContentHeight + 10)
     leftPadding: 44

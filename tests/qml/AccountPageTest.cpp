@@ -5,6 +5,7 @@
 #include "app/PersianFormat.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
 #include <QDesktopServices>
 #include <QJsonObject>
 #include <QTest>
@@ -156,6 +157,11 @@ private slots:
             << QJsonValue(QJsonObject{{"name", "Pro"}, {"status", "paused"}}) << "Pro"
             << QStringLiteral("اشتراک · paused") << time + QStringLiteral("۰ دقیقه")
             << volume + persian.volume(0) + slash + QStringLiteral("نامحدود") << -1.0 << QString();
+        QTest::newRow("a plan without a name")
+            << QJsonValue(QJsonObject{{"name", QJsonValue::Null}, {"status", "active"}})
+            << QStringLiteral("اشتراک من")
+            << QStringLiteral("هنوز اشتراکی برای این حساب ثبت نشده است.") << QString() << QString()
+            << -1.0 << QString();
         QTest::newRow("no plan") << QJsonValue(QJsonValue::Null) << QStringLiteral("اشتراک من")
                                  << QStringLiteral("هنوز اشتراکی برای این حساب ثبت نشده است.")
                                  << QString() << QString() << -1.0 << QString();
@@ -167,6 +173,7 @@ private slots:
 
     void showsThePlanAsTheServiceReportsIt()
     {
+        const PersianFormat persian;
         QFETCH(QJsonValue, subscription);
         QFETCH(QString, title);
         QFETCH(QString, status);
@@ -191,6 +198,11 @@ private slots:
         QCOMPARE(bar->isVisible(), progress >= 0);
         if (progress >= 0) {
             QCOMPARE(bar->property("position").toDouble(), progress);
+            // A screen reader reads the volume and the filled share.
+            QAccessibleInterface *meter = QAccessible::queryAccessibleInterface(bar);
+            QCOMPARE(meter->text(QAccessible::Name), volume);
+            QCOMPARE(meter->text(QAccessible::Description),
+                     persian.fixed(progress * 100) + QStringLiteral("٪"));
             // The fill stays inside the track.
             auto *fill = bar->property("contentItem").value<QQuickItem *>()->childItems().first();
             QVERIFY(fill->width() <= bar->width());

@@ -4,6 +4,7 @@
 #include "ScrollIntoView.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
 #include <QFont>
 #include <QQmlContext>
 #include <QQmlExpression>
@@ -81,6 +82,22 @@ QList<QQuickItem *> dialogButtons(QObject *dialog)
             pending.append(child);
     }
     return buttons;
+}
+
+// The control as screen readers see it. The offscreen platform never turns accessibility on,
+// so the controls are told it is, as a screen reader's arrival tells them.
+QAccessibleInterface *accessible(QmlHarness &harness, const QString &name)
+{
+    QAccessible::setActive(true);
+    return QAccessible::queryAccessibleInterface(harness.item(name));
+}
+
+// Runs a named action of the control, the way a screen reader or UI automation does.
+void act(QmlHarness &harness, const QString &name, const QString &action)
+{
+    QAccessibleActionInterface *actions = accessible(harness, name)->actionInterface();
+    QVERIFY2(actions && actions->actionNames().contains(action), qPrintable(name));
+    actions->doAction(action);
 }
 
 } // namespace
@@ -177,6 +194,103 @@ private slots:
         QCOMPARE(harness.provider->model().value("reduced").toBool(), false);
         QCOMPARE(dirtyText(harness), saved);
         QCOMPARE(textSizes(harness), textSizesAt(100));
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    // The defaults reach the controls too after the user has moved them, not only the
+    // page's values behind them.
+    void theDefaultsReturnTheMovedControls()
+    {
+        QmlHarness harness;
+        QVERIFY(openSettings(harness));
+        step(harness, Qt::Key_Up, 2);
+        harness.click(scrollIntoView(harness.item("settingsReduced")));
+        QCOMPARE(spinValue(harness), 110);
+        QCOMPARE(harness.item("settingsReduced")->property("checked"), true);
+
+        harness.click(scrollIntoView(harness.item("settingsReset")));
+        QCOMPARE(spinValue(harness), 100);
+        QCOMPARE(harness.item("settingsReduced")->property("checked"), false);
+        QCOMPARE(dirtyText(harness), saved);
+        QVERIFY(!saveEnabled(harness));
+
+        // And stepping on from there starts at the default.
+        step(harness, Qt::Key_Up);
+        QCOMPARE(spinValue(harness), 105);
+        QCOMPARE(dirtyText(harness), unsaved);
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    // Screen readers and UI automation change the preferences through the controls' actions
+    // and value; the page counts those changes as it counts clicks and keys.
+    void theControlsWorkThroughAccessibility()
+    {
+        QmlHarness harness;
+        QVERIFY(openSettings(harness));
+        QAccessibleInterface *size = accessible(harness, "settingsScale");
+        QCOMPARE(size->text(QAccessible::Name), QStringLiteral("اندازهٔ متن"));
+        QAccessibleValueInterface *value = size->valueInterface();
+        QVERIFY(value);
+        QCOMPARE(value->currentValue().toInt(), 100);
+        QCOMPARE(value->minimumValue().toInt(), 85);
+        QCOMPARE(value->maximumValue().toInt(), 130);
+
+        act(harness, "settingsScale", QAccessibleActionInterface::increaseAction());
+        QCOMPARE(spinValue(harness), 105);
+        QCOMPARE(dirtyText(harness), unsaved);
+        act(harness, "settingsScale", QAccessibleActionInterface::decreaseAction());
+        QCOMPARE(dirtyText(harness), saved);
+        value->setCurrentValue(120);
+        QCOMPARE(dirtyText(harness), unsaved);
+
+        QAccessibleInterface *reduced = accessible(harness, "settingsReduced");
+        act(harness, "settingsReduced", QAccessibleActionInterface::toggleAction());
+        QVERIFY(reduced->state().checked);
+
+        harness.click(scrollIntoView(harness.item("settingsSave")));
+        QCOMPARE(harness.provider->model().value("scale").toInt(), 120);
+        QCOMPARE(harness.provider->model().value("reduced").toBool(), true);
+        QCOMPARE(dirtyText(harness), saved);
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    // The switches of features the client does not offer stay off and out of the focus
+    // chain whatever asks them to change, and tell why they are off.
+    void theUnavailableSwitchesStayOff_data()
+    {
+        const QString adapter = QStringLiteral("این امکانات به آداپتور ویندوز نیاز دارند. بستن "
+                                               "پنجره برنامه را می‌بندد.");
+        const QString service =
+            QStringLiteral("این سیاست‌ها به سرویس دارای پشتیبانی "
+                           "مسیریابی مخصوص برنامه‌ها نیاز دارند.");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("start with windows") << "settingsStartWithWindows" << adapter;
+        QTest::newRow("tray") << "settingsTray" << adapter;
+        QTest::newRow("notifications") << "settingsNotifications" << adapter;
+        QTest::newRow("auto connect") << "settingsAutoConnect" << service;
+        QTest::newRow("kill switch") << "settingsKillSwitch" << service;
+    }
+
+    void theUnavailableSwitchesStayOff()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, reason);
+        QmlHarness harness;
+        QVERIFY(openSettings(harness));
+        QQuickItem *control = harness.item(name);
+        QAccessibleInterface *switchControl = accessible(harness, name);
+        QVERIFY(!control->isEnabled());
+        QVERIFY(!switchControl->state().focusable);
+        QCOMPARE(switchControl->text(QAccessible::Description), reason);
+
+        for (const QString &action : {QAccessibleActionInterface::toggleAction(),
+                                      QAccessibleActionInterface::pressAction()}) {
+            act(harness, name, action);
+            QCOMPARE(control->property("checked").toBool(), false);
+        }
+        harness.click(scrollIntoView(control));
+        QCOMPARE(control->property("checked").toBool(), false);
         QCOMPARE(harness.warnings(), QStringList());
     }
 

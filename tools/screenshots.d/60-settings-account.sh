@@ -1,15 +1,29 @@
 # Settings and Account pages; sourced by tools/screenshots after its common states.
 
-# Settings: as saved; with the text size one step up and not saved yet; the help dialog.
+# The controls below are reached from the keyboard, so that they are found at every text size:
+# a press on the header's account button (at the header's left edge at every size), released
+# elsewhere, gives that button the focus without opening the account page; from there Tab
+# follows the bell, then the page's controls in order.
+focus_from_header() {
+  xdotool mousemove --window "$window" 30 64 mousedown 1
+  xdotool mousemove --window "$window" 400 300 mouseup 1
+  xdotool key --delay 40 $(printf 'Tab %.0s' $(seq "$1"))
+}
+
+# Settings: as saved; with the text size one step on (down from the largest size) and not
+# saved yet; the help dialog.
+# The page's controls in focus order: the motion switch, the text-size box, the three
+# choices of the server picker, the help button.
 settle 3.5
 destination 6
 settle
 shoot 60-settings-clean
-click 705 399
-xdotool mousemove --window "$window" 380 300 click --repeat 12 --delay 30 5
+focus_from_header 3
+if [ "${TEXT_SCALE:-100}" -ge 130 ]; then xdotool key Down; else xdotool key Up; fi
+xdotool mousemove --window "$window" 380 300 click --repeat 30 --delay 30 5
 settle
 shoot 61-settings-dirty
-click 672 281
+xdotool key --delay 40 Tab Tab Tab Tab space
 settle
 shoot 62-settings-help
 xdotool key Escape
@@ -39,7 +53,9 @@ settle 0.3
 destination 7
 settle
 shoot 67-account-refresh-failed
-click 671 406
+# The account page's controls in focus order: the plans, the refresh, the sign-out.
+focus_from_header 4
+xdotool key space
 settle
 shoot 68-account-sign-out
 # Cancelled: the client stays signed in.
