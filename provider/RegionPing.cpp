@@ -69,6 +69,19 @@ void ClientProvider::cancelRegionTest()
     emit changed();
 }
 
+bool ClientProvider::awaitsProbeProfile(quint64 requestId) const
+{
+    return requestId == probeRequestId && !probeRoute.isEmpty();
+}
+
+void ClientProvider::probeAnswered(const QByteArray &profile, const QString &error)
+{
+    // Only a node that still waits for its profile takes one: a duplicate answer must not start
+    // a second probe beside the running one.
+    if (signedIn && !probeProcess)
+        probeProfile(profile, error);
+}
+
 void ClientProvider::nextProbe()
 {
     if (probeQueue.isEmpty()) {
