@@ -18,21 +18,13 @@ QVariantMap failure(const QString &message)
 
 QByteArray probeInput(const TunnelPolicy::Profile &profile)
 {
-    // The probe expects these four members in this order; QJsonObject would sort them.
-    QByteArray input = "{";
-    const auto member = [&input](const char *key, const QByteArray &value, bool last) {
-        input += QJsonDocument(QJsonObject{{QLatin1String(key), QString::fromUtf8(value)}})
-                     .toJson(QJsonDocument::Compact)
-                     .mid(1)
-                     .chopped(1);
-        if (!last)
-            input += ',';
-    };
-    member("Endpoint", profile.endpoint, false);
-    member("Private", profile.privateKey, false);
-    member("Psk", profile.presharedKey, false);
-    member("Public", profile.publicKey, true);
-    return input + '}';
+    // QJsonObject writes its members sorted by key: Endpoint, Private, Psk, Public, the order
+    // of the probe's input.
+    const QJsonObject input{{QStringLiteral("Endpoint"), QString::fromUtf8(profile.endpoint)},
+                            {QStringLiteral("Private"), QString::fromUtf8(profile.privateKey)},
+                            {QStringLiteral("Psk"), QString::fromUtf8(profile.presharedKey)},
+                            {QStringLiteral("Public"), QString::fromUtf8(profile.publicKey)}};
+    return QJsonDocument(input).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
