@@ -1,6 +1,7 @@
 #include "account/AccountSession.h"
 #include "provider/ClientProvider.h"
 #include "support/FakeAccountService.h"
+#include "support/Fixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QJsonArray>
@@ -12,22 +13,9 @@ using Answer = FakeAccountService::Answer;
 
 namespace {
 
-const QJsonArray twoNodes{
-    QJsonObject{{"id", "fra-1"},
-                {"name", "Frankfurt"},
-                {"region", "Europe"},
-                {"routes", QJsonArray{QJsonObject{{"id", "fra-1-a"}, {"name", "A"}},
-                                      QJsonObject{{"id", "fra-1-b"}, {"name", "B"}}}}},
-    QJsonObject{{"id", "ist-1"}, {"name", "Istanbul"}},
-};
+using Fixtures::offeredIds;
 
-QStringList offeredIds(const ClientProvider &provider)
-{
-    QStringList ids;
-    for (const QVariant &entry : provider.model().value(QStringLiteral("servers")).toList())
-        ids.append(entry.toMap().value(QStringLiteral("id")).toString());
-    return ids;
-}
+const QJsonArray twoNodes = Fixtures::twoNodes();
 
 bool fetching(const ClientProvider &provider)
 {

@@ -1,4 +1,5 @@
 #include "provider/ClientProvider.h"
+#include "support/Fixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -22,13 +23,8 @@ QVariantMap model(const ClientProvider &provider)
     return provider.model();
 }
 
-QStringList offeredIds(const ClientProvider &provider)
-{
-    QStringList ids;
-    for (const QVariant &entry : provider.model().value(QStringLiteral("servers")).toList())
-        ids.append(entry.toMap().value(QStringLiteral("id")).toString());
-    return ids;
-}
+using Fixtures::offeredIds;
+using Fixtures::signIn;
 
 QString selectedServer(const ClientProvider &provider)
 {
@@ -40,14 +36,6 @@ QString accountKey(const QString &username)
     return QStringLiteral("gameServer/") +
            QString::fromLatin1(
                QCryptographicHash::hash(username.toUtf8(), QCryptographicHash::Sha256).toHex());
-}
-
-// Signs in and returns the id of the server-list request the provider sent.
-quint64 signIn(ClientProvider &provider, const QString &username)
-{
-    QSignalSpy requests(&provider, &ClientProvider::requestServers);
-    provider.setAccount(true, username);
-    return requests.size() == 1 ? requests.constFirst().constFirst().toULongLong() : 0;
 }
 
 // Three nodes: "de" with two routes, "nl" reached directly, "tr" that cannot carry pubg.

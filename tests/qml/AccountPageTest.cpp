@@ -4,23 +4,13 @@
 #include "ScrollIntoView.h"
 #include "app/PersianFormat.h"
 #include "support/TestEnvironment.h"
+#include "support/UrlCatcher.h"
 
 #include <QDesktopServices>
 #include <QJsonObject>
 #include <QTest>
 
 namespace {
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 const qint64 gib = qint64(1) << 30;
 

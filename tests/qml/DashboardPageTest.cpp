@@ -2,6 +2,7 @@
 // the fake account service, and the stand-in tunnel engine as a real child process.
 #include "../provider/EngineFixture.h"
 #include "QmlHarness.h"
+#include "support/Fixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QColor>
@@ -49,8 +50,7 @@ public:
         ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
         timeouts.stopMs = 600;
         harness.provider->setTimeouts(timeouts);
-        const QJsonObject node{{"id", "fra-1"}, {"name", "Frankfurt 1"}, {"region", "Europe"}};
-        harness.service.setAnswer("servers", Answer::json({{"servers", QJsonArray{node}}}));
+        harness.service.setAnswer("servers", Answer::json(Fixtures::serverList()));
         harness.service.setAnswer(
             "game-profile",
             Answer::json({{"profile", QString::fromUtf8(EngineFixture::validProfile())}}));

@@ -3,6 +3,7 @@
 #include "QmlHarness.h"
 #include "app/PersianFormat.h"
 #include "provider/EngineFixture.h"
+#include "support/Fixtures.h"
 #include "support/StandinEngine.h"
 #include "support/TestEnvironment.h"
 
@@ -52,14 +53,6 @@ namespace {
 const QString noResults =
     QStringLiteral("موردی مطابق جست‌وجو و فیلتر پیدا نشد.");
 const QStringList allGames{"cs2", "valorant", "pubg", "dota", "fortnite", "apex", "cod", "r6"};
-
-QJsonObject serverList()
-{
-    const QJsonObject node{{QStringLiteral("id"), QStringLiteral("fra-1")},
-                           {QStringLiteral("name"), QStringLiteral("Frankfurt 1")},
-                           {QStringLiteral("region"), QStringLiteral("Europe")}};
-    return {{QStringLiteral("servers"), QJsonArray{node}}};
-}
 
 // A file in the folder, returned as a local-file URL.
 QUrl makeFile(const QTemporaryDir &folder, const QString &name)
@@ -283,7 +276,7 @@ private slots:
         QmlHarness harness;
         harness.provider->setProgramFolder(StandinEngine::programFolder());
         harness.provider->setTimeouts(EngineFixture::shortTimeouts());
-        harness.service.setAnswer("servers", Answer::json(serverList()));
+        harness.service.setAnswer("servers", Answer::json(Fixtures::serverList()));
         harness.service.setAnswer(
             "game-profile",
             Answer::json({{"profile", QString::fromUtf8(EngineFixture::validProfile())}}));
