@@ -1,5 +1,6 @@
 #include "app/DesktopLink.h"
 
+#include "loopback/Peers.h"
 #include "platform/LinkScheme.h"
 #include "platform/LocalChannel.h"
 
@@ -47,11 +48,6 @@ QString lockPath()
     return folder + QStringLiteral("/desktop-instance.lock");
 }
 
-bool validId(const QByteArray &id)
-{
-    return id.size() == 64 && QByteArray::fromHex(id).toHex() == id;
-}
-
 DesktopLink::DesktopLink(QObject *parent)
     : QObject(parent), lockFile(lockPath()), serverName(channelAddress(lockFile.fileName()))
 {
@@ -92,7 +88,7 @@ QByteArray DesktopLink::activationMessage(const QStringList &arguments)
         !link.userInfo().isEmpty() || link.port() != -1)
         return showMessage;
     const QByteArray launchId = link.path(QUrl::FullyDecoded).mid(1).toUtf8();
-    return validId(launchId) ? launchId : showMessage;
+    return loopback::isToken(launchId) ? launchId : showMessage;
 }
 
 bool DesktopLink::listen()
@@ -127,17 +123,8 @@ void DesktopLink::handOver(const QByteArray &message) const
 
 void DesktopLink::acceptConnections()
 {
-    while (QLocalSocket *connection = server.nextPendingConnection()) {
-        connection->setReadBufferSize(channelBuffer);
-        connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
-        QTimer::singleShot(channelTimeout, connection, [connection] {
-            connection->abort();
-            connection->deleteLater();
-        });
-        connect(connection, &QLocalSocket::readyRead, this,
-                [this, connection] { readActivation(*connection); });
-        readActivation(*connection);
-    }
+    loopback::acceptPeers(server, channelBuffer, channelTimeout, this,
+                          [this](QLocalSocket &connection) { readActivation(connection); });
 }
 
 void DesktopLink::readActivation(QLocalSocket &connection)
@@ -147,7 +134,7 @@ void DesktopLink::readActivation(QLocalSocket &connection)
     const QByteArray line = connection.readLine(longestLine).trimmed();
     if (line == showMessage)
         emit activated(QString());
-    else if (validId(line))
+    else if (loopback::isToken(line))
         emit activated(QString::fromLatin1(line));
     connection.disconnectFromServer();
 }

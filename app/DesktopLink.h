@@ -44,6 +44,3 @@ private:
 
 // The instance lock file in the per-user application data folder, which is created.
 QString lockPath();
-
-// True for exactly 64 lowercase hexadecimal digits.
-bool validId(const QByteArray &id);
