@@ -19,7 +19,8 @@
 
 namespace {
 
-const QString setupFailed = QStringLiteral("راه‌اندازی ورود مرورگر انجام نشد.");
+const QString setupFailed =
+    QStringLiteral("راه‌اندازی ورود مرورگر انجام نشد.");
 const QString linkUnavailable =
     QStringLiteral("پیوند سایت در دسترس نیست. از سایت دوباره برنامه را باز کنید.");
 const QString browserNotOpened = QStringLiteral("مرورگر باز نشد. دوباره تلاش کنید.");

@@ -41,7 +41,7 @@ QString channelAddress(const QString &lock)
 
 } // namespace
 
-QString lockPath()
+QString DesktopLink::lockPath()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QDir().mkpath(folder);

@@ -46,12 +46,14 @@ namespace {
 const QString signInFirst = QStringLiteral("ابتدا وارد حساب شوید.");
 const QString serverListLoading = QStringLiteral("فهرست نودها در حال دریافت است.");
 const QString chooseServer = QStringLiteral("از فهرست پنل، یک سرور بازی انتخاب کنید.");
-const QString connectDeadlinePassed = QStringLiteral("مهلت تأیید دسترسی یا دست‌دهی نود تمام شد.");
+const QString connectDeadlinePassed =
+    QStringLiteral("مهلت تأیید دسترسی یا دست‌دهی نود تمام شد.");
 const QString engineStopped = QStringLiteral("موتور اتصال متوقف شد.");
 // The file is named as it ships on Windows, whatever the platform.
 const QString engineUnavailable =
     QStringLiteral("فایل tovrin-tunnel.exe کنار برنامه پیدا نشد یا قابل اجرا نیست.");
-const QString handshakeConfirmed = QStringLiteral("دست‌دهی نود تأیید شده است.");
+const QString handshakeConfirmed =
+    QStringLiteral("دست‌دهی نود تأیید شده است.");
 const QString connectFirst = QStringLiteral("ابتدا به نود وصل شوید.");
 
 // A whole number of milliseconds, or -1.

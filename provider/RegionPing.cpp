@@ -11,6 +11,9 @@
 
 namespace {
 
+const QString probeNotStarted = QStringLiteral("ابزار تست اجرا نشد.");
+const QString probeFailed = QStringLiteral("تست مسیر انجام نشد.");
+
 QVariantMap failure(const QString &message)
 {
     return {{QStringLiteral("error"), message}};
@@ -125,7 +128,7 @@ void ClientProvider::probeProfile(const QByteArray &profileText, const QString &
     const quint64 generation = probeRequestId;
     connect(process, &QProcess::errorOccurred, this, [this, generation](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart && generation == probeRequestId)
-            finishProbe(failure(QStringLiteral("ابزار تست اجرا نشد.")));
+            finishProbe(failure(probeNotStarted));
     });
     connect(process, &QProcess::finished, this,
             [this, process, generation](int exitCode, QProcess::ExitStatus status) {
@@ -135,8 +138,7 @@ void ClientProvider::probeProfile(const QByteArray &profileText, const QString &
                     QJsonDocument::fromJson(process->readAllStandardOutput()).object();
                 const bool measured = status == QProcess::NormalExit && exitCode == 0 &&
                                       output.contains(QStringLiteral("replies"));
-                finishProbe(measured ? output.toVariantMap()
-                                     : failure(QStringLiteral("تست مسیر انجام نشد.")));
+                finishProbe(measured ? output.toVariantMap() : failure(probeFailed));
             });
     QTimer::singleShot(timeouts.probeKillMs, Qt::CoarseTimer, process, &QProcess::kill);
 

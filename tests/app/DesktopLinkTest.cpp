@@ -22,7 +22,7 @@ const QByteArray launchId =
 // The running copy's channel: named after the lock, and beside it where channels are files.
 QString channelName()
 {
-    const QString lock = lockPath();
+    const QString lock = DesktopLink::lockPath();
     const QByteArray digest =
         QCryptographicHash::hash(lock.toUtf8(), QCryptographicHash::Sha256).toHex();
     const QString name = QStringLiteral("Tovrin-") + QString::fromLatin1(digest.left(24));

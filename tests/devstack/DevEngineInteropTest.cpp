@@ -31,10 +31,9 @@ void DevEngineInteropTest::initTestCase()
     QVERIFY(wireguard::Crypto::initialise());
     if (geteuid() != 0)
         QSKIP("network namespaces need root");
-    for (const char *name : {"ip", "wg", "wireguard-go"}) {
+    for (const char *name : {"ip", "wg", "wireguard-go"})
         if (WireGuardGoNode::tool(name).isEmpty())
             QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(name)));
-    }
 }
 
 void DevEngineInteropTest::connectsToWireGuardGo()

@@ -205,9 +205,11 @@ private slots:
         harness.service.setAnswer("me", FakeAccountService::Answer::raw("{}", 500));
         harness.click(scrollIntoView(harness.item("accountRefresh")));
         QTRY_VERIFY(shown(harness, "accountNote"));
-        QCOMPARE(text(harness, "accountNote"),
-                 QStringLiteral("به‌روزرسانی انجام نشد؛ آخرین اطلاعات دریافتی نمایش داده "
-                                "می‌شود."));
+        QCOMPARE(
+            text(harness, "accountNote"),
+            QStringLiteral(
+                "به‌روزرسانی انجام نشد؛ آخرین اطلاعات دریافتی نمایش داده "
+                "می‌شود."));
         QCOMPARE(text(harness, "accountStatus"), QStringLiteral("اشتراک · فعال"));
         QCOMPARE(harness.item("accountPlanTitle")->property("title").toString(),
                  QStringLiteral("Pro"));

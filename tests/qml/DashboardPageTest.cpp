@@ -262,7 +262,7 @@ void DashboardPageTest::eachStateClickCallsItsOperation()
     QFETCH(int, state);
     QFETCH(QString, caption);
     QFETCH(QString, call);
-    useControlsStyle();
+    QmlHarness::useControlsStyle();
     WarningLog log;
     CallRecorder recorder;
     QQmlEngine engine;

@@ -70,10 +70,9 @@ QStringList selection(QmlHarness &harness)
 
 QVariantMap record(QmlHarness &harness, const QString &id)
 {
-    for (const QVariant &game : harness.provider->model().value(QStringLiteral("games")).toList()) {
+    for (const QVariant &game : harness.provider->model().value(QStringLiteral("games")).toList())
         if (game.toMap().value(QStringLiteral("id")).toString() == id)
             return game.toMap();
-    }
     return {};
 }
 
@@ -98,10 +97,9 @@ bool openGamesPage(QmlHarness &harness)
 QStringList shownTiles(QmlHarness &harness)
 {
     QStringList ids;
-    for (QQuickItem *child : harness.item("gamesGrid")->childItems()) {
+    for (QQuickItem *child : harness.item("gamesGrid")->childItems())
         if (child->objectName().startsWith(QLatin1String("gameTile_")) && child->isVisible())
             ids.append(child->objectName().mid(9));
-    }
     return ids;
 }
 
@@ -348,7 +346,7 @@ private slots:
         QFETCH(bool, selected);
         QFETCH(bool, enabled);
         QFETCH(QString, caption);
-        useControlsStyle();
+        QmlHarness::useControlsStyle();
         WarningLog log;
         StateProvider provider;
         provider.state = state;
@@ -364,7 +362,7 @@ private slots:
         QVERIFY2(panel, qPrintable(component.errorString()));
         const QVariantMap cs2{{"id", "cs2"}, {"name", "CS2"}};
         panel->setProperty("entries", selected ? QVariantList{cs2} : QVariantList());
-        QObject *button = findNamed(panel.get(), "gamesConnect");
+        QObject *button = QmlHarness::findNamed(panel.get(), "gamesConnect");
         QCOMPARE(button->property("enabled").toBool(), enabled);
         QCOMPARE(button->property("text").toString(), caption);
         QCOMPARE(log.warnings(), QStringList());
@@ -422,7 +420,7 @@ private slots:
 
         QVERIFY(setFilter(harness, 0));
         QQuickItem *star = qobject_cast<QQuickItem *>(
-            findNamed(harness.item("gameTile_pubg"), QStringLiteral("favoriteStar")));
+            QmlHarness::findNamed(harness.item("gameTile_pubg"), QStringLiteral("favoriteStar")));
         harness.click(star);
         QCOMPARE(harness.provider->model().value("favorites").toStringList(), QStringList{"pubg"});
         QCOMPARE(selection(harness), QStringList{"cs2"});

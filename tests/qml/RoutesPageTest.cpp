@@ -19,7 +19,7 @@ bool showsText(QObject *root, const QString &text)
 {
     if (root->property("text").toString() == text)
         return true;
-    const QList<QObject *> children = sceneChildren(root);
+    const QList<QObject *> children = QmlHarness::sceneChildren(root);
     return std::any_of(children.begin(), children.end(),
                        [&text](QObject *child) { return showsText(child, text); });
 }
@@ -100,10 +100,9 @@ void RoutesPageTest::theSelectedGamesAreListedWithTheirLaunchFiles()
     harness->provider->toggleGame("valorant");
     open();
     QString cs2Path;
-    for (const QVariant &game : model()["games"].toList()) {
+    for (const QVariant &game : model()["games"].toList())
         if (game.toMap()["id"] == "cs2")
             cs2Path = game.toMap()["path"].toString();
-    }
     QVERIFY(!cs2Path.isEmpty());
 
     QQuickItem *cs2 = harness->item("routesGame_cs2");
