@@ -1,6 +1,8 @@
 #include "account/AccountSession.h"
 #include "account/CallbackRequest.h"
 
+#include "loopback/Peers.h"
+
 #include <QCryptographicHash>
 #include <QDesktopServices>
 #include <QJsonDocument>
@@ -16,7 +18,8 @@
 
 namespace {
 
-const QString setupFailed = QStringLiteral("راه‌اندازی ورود مرورگر انجام نشد.");
+const QString setupFailed =
+    QStringLiteral("راه‌اندازی ورود مرورگر انجام نشد.");
 const QString linkUnavailable =
     QStringLiteral("پیوند سایت در دسترس نیست. از سایت دوباره برنامه را باز کنید.");
 const QString browserNotOpened = QStringLiteral("مرورگر باز نشد. دوباره تلاش کنید.");
@@ -44,11 +47,6 @@ QByteArray newVerifier()
 QByteArray challengeOf(const QByteArray &verifier)
 {
     return QCryptographicHash::hash(verifier, QCryptographicHash::Sha256).toHex();
-}
-
-bool isLowercaseHexCode(const QByteArray &code)
-{
-    return code.size() == 64 && QByteArray::fromHex(code).toHex() == code;
 }
 
 QByteArray answer(bool accepted)
@@ -166,17 +164,8 @@ void AccountSession::expireBrowserLogin()
 
 void AccountSession::acceptBrowserCallback()
 {
-    while (QTcpSocket *socket = m_browserServer.nextPendingConnection()) {
-        socket->setReadBufferSize(headLimit + 1);
-        connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(m_timeouts.browserSocketMs, socket, [socket] {
-            socket->abort();
-            socket->deleteLater();
-        });
-        connect(socket, &QTcpSocket::readyRead, this,
-                [this, socket] { answerBrowserCallback(*socket); });
-        answerBrowserCallback(*socket);
-    }
+    loopback::acceptPeers(m_browserServer, headLimit + 1, m_timeouts.browserSocketMs, this,
+                          [this](QTcpSocket &socket) { answerBrowserCallback(socket); });
 }
 
 void AccountSession::answerBrowserCallback(QTcpSocket &socket)
@@ -200,7 +189,7 @@ void AccountSession::answerBrowserCallback(QTcpSocket &socket)
                        request.method == "GET" && request.target.isValid() &&
                        request.target.isRelative() &&
                        request.target.path(QUrl::FullyDecoded) == callbackPath &&
-                       !state.isEmpty() && state == m_challenge && isLowercaseHexCode(code);
+                       !state.isEmpty() && state == m_challenge && loopback::isToken(code);
     socket.write(answer(valid));
     socket.disconnectFromHost();
     if (!valid)

@@ -1,5 +1,6 @@
 #include "app/DesktopLink.h"
 
+#include "loopback/Peers.h"
 #include "platform/LinkScheme.h"
 #include "platform/LocalChannel.h"
 
@@ -40,16 +41,11 @@ QString channelAddress(const QString &lock)
 
 } // namespace
 
-QString lockPath()
+QString DesktopLink::lockPath()
 {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     QDir().mkpath(folder);
     return folder + QStringLiteral("/desktop-instance.lock");
-}
-
-bool validId(const QByteArray &id)
-{
-    return id.size() == 64 && QByteArray::fromHex(id).toHex() == id;
 }
 
 DesktopLink::DesktopLink(QObject *parent)
@@ -92,7 +88,7 @@ QByteArray DesktopLink::activationMessage(const QStringList &arguments)
         !link.userInfo().isEmpty() || link.port() != -1)
         return showMessage;
     const QByteArray launchId = link.path(QUrl::FullyDecoded).mid(1).toUtf8();
-    return validId(launchId) ? launchId : showMessage;
+    return loopback::isToken(launchId) ? launchId : showMessage;
 }
 
 bool DesktopLink::listen()
@@ -127,17 +123,8 @@ void DesktopLink::handOver(const QByteArray &message) const
 
 void DesktopLink::acceptConnections()
 {
-    while (QLocalSocket *connection = server.nextPendingConnection()) {
-        connection->setReadBufferSize(channelBuffer);
-        connect(connection, &QLocalSocket::disconnected, connection, &QObject::deleteLater);
-        QTimer::singleShot(channelTimeout, connection, [connection] {
-            connection->abort();
-            connection->deleteLater();
-        });
-        connect(connection, &QLocalSocket::readyRead, this,
-                [this, connection] { readActivation(*connection); });
-        readActivation(*connection);
-    }
+    loopback::acceptPeers(server, channelBuffer, channelTimeout, this,
+                          [this](QLocalSocket &connection) { readActivation(connection); });
 }
 
 void DesktopLink::readActivation(QLocalSocket &connection)
@@ -154,7 +141,7 @@ std::optional<QString> DesktopLink::activationOf(const QByteArray &line)
     const QByteArray message = line.trimmed();
     if (message == showMessage)
         return QString();
-    if (validId(message))
+    if (loopback::isToken(message))
         return QString::fromLatin1(message);
     return std::nullopt;
 }

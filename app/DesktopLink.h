@@ -22,6 +22,9 @@ class DesktopLink : public QObject
 public:
     explicit DesktopLink(QObject *parent = nullptr);
 
+    // The instance lock file in the per-user application data folder, which is created.
+    static QString lockPath();
+
     // False when another copy runs and has been handed the activation.
     bool start(const QStringList &arguments);
 
@@ -49,9 +52,3 @@ private:
     QString serverName;
     int channelTimeout = 2000;
 };
-
-// The instance lock file in the per-user application data folder, which is created.
-QString lockPath();
-
-// True for exactly 64 lowercase hexadecimal digits.
-bool validId(const QByteArray &id);

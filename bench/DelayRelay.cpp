@@ -46,9 +46,8 @@ DelayRelay::~DelayRelay()
     wake.notify_all();
     shutdown(clientSide, SHUT_RDWR);
     shutdown(nodeSide, SHUT_RDWR);
-    for (auto &thread : threads) {
+    for (auto &thread : threads)
         thread.join();
-    }
     close(clientSide);
     close(nodeSide);
 }
@@ -69,15 +68,13 @@ void DelayRelay::receiveLoop(int socket, bool fromClient)
                                      reinterpret_cast<sockaddr *>(&source), &length);
         const auto now = Clock::now();
         const std::lock_guard lock(mutex);
-        if (got <= 0 || stopping) {
+        if (got <= 0 || stopping)
             return;
-        }
         if (fromClient) {
             client = source;
             haveClient = true;
-            if (buffer[0] == 1) {
+            if (buffer[0] == 1)
                 initiationArrived = now;
-            }
         } else if (!haveClient) {
             continue;
         }

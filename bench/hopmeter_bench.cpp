@@ -38,9 +38,8 @@ ProbeRun runProbe(const std::filesystem::path &program, const std::string &input
 {
     int toChild[2];
     int fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0) {
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0)
         return {};
-    }
     const auto started = steady_clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
@@ -58,9 +57,8 @@ ProbeRun runProbe(const std::filesystem::path &program, const std::string &input
     ProbeRun run;
     char buffer[256];
     ssize_t got = 0;
-    while ((got = read(fromChild[0], buffer, sizeof buffer)) > 0) {
+    while ((got = read(fromChild[0], buffer, sizeof buffer)) > 0)
         run.output.append(buffer, static_cast<std::size_t>(got));
-    }
     close(fromChild[0]);
     int status = 0;
     rusage usage{};

@@ -175,10 +175,9 @@ AccountApi::Response AccountApi::gameProfile(const QHttpServerRequest &request)
     });
     if (node == config.nodes.cend())
         return refused(unknownServer, Response::StatusCode::NotFound);
-    for (const QJsonValue &game : games.toArray()) {
+    for (const QJsonValue &game : games.toArray())
         if (node->excludedGames.contains(game.toString()))
             return refused(gameNotCarried, Response::StatusCode::Forbidden);
-    }
 
     if (action == QLatin1String("renew")) {
         if (!grants.renew(token, server))

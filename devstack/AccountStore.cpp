@@ -22,10 +22,9 @@ AccountStore::AccountStore(const QList<StackConfig::Account> &accounts, int toke
 
 const StackConfig::Account *AccountStore::find(const QString &username) const
 {
-    for (const StackConfig::Account &account : accounts) {
+    for (const StackConfig::Account &account : accounts)
         if (account.username == username)
             return &account;
-    }
     return nullptr;
 }
 

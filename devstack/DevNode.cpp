@@ -40,10 +40,9 @@ DevNode::~DevNode()
 
 std::uint16_t DevNode::portOf(const std::string &routeId) const
 {
-    for (const auto &[id, relay] : relays) {
+    for (const auto &[id, relay] : relays)
         if (id == routeId)
             return relay->port();
-    }
     return 0;
 }
 

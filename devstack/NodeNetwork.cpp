@@ -61,10 +61,9 @@ void NodeNetwork::stop()
 
 DevNode *NodeNetwork::nodeFor(const std::string &id)
 {
-    for (const auto &node : nodes) {
+    for (const auto &node : nodes)
         if (node->id() == id || node->hasRoute(id))
             return node.get();
-    }
     return nullptr;
 }
 

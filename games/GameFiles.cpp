@@ -42,10 +42,9 @@ void searchRunningProcesses(Found &found)
     for (const platform::RunningProcess &process : platform::runningProcessesNamed(names)) {
         const QString name = QString::fromStdWString(process.name);
         const QString image = QFileInfo(process.image).filePath();
-        for (const KnownGameFile &row : known) {
+        for (const KnownGameFile &row : known)
             if (launchFileName(row) == name)
                 offerCandidate(found, row.id, image);
-        }
     }
 }
 

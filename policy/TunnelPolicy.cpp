@@ -17,42 +17,21 @@ namespace {
 
 constexpr qint64 maximumProfileSize = 65536;
 
-QString notStandardProfile()
-{
-    return QStringLiteral("یک پروفایل استاندارد WireGuard با یک Peer و خروجی اینترنت لازم است.");
-}
-
-QString noIPv4InternetRoute()
-{
-    return QStringLiteral("این پروفایل مسیر اینترنت IPv4 ندارد. یک پروفایل خروجی اینترنت با "
-                          "AllowedIPs = 0.0.0.0/0 انتخاب کنید.");
-}
-
-QString noIPv6InternetRoute()
-{
-    return QStringLiteral("ویندوز IPv6 عمومی دارد. برای پوشش بازیها، پروفایل دارای آدرس IPv6 و "
-                          "مسیر ::/0 انتخاب کنید.");
-}
-
-QString noProfileFile()
-{
-    return QStringLiteral("در بخش سرورها یک فایل WireGuard با خروجی اینترنت انتخاب کنید.");
-}
-
-QString nothingSelected()
-{
-    return QStringLiteral("حداقل یک بازی یا برنامه انتخاب کنید.");
-}
-
-QString chooseLocalFile(const QString &game)
-{
-    return QStringLiteral("فایل اجرایی محلی «%1» را انتخاب کنید.").arg(game);
-}
-
-QString chooseLaunchFile(const QString &game)
-{
-    return QStringLiteral("در بخش بازی‌ها فایل اجرایی «%1» را مشخص کنید.").arg(game);
-}
+const QString notStandardProfile =
+    QStringLiteral("یک پروفایل استاندارد WireGuard با یک Peer و خروجی اینترنت لازم است.");
+const QString noIPv4InternetRoute =
+    QStringLiteral("این پروفایل مسیر اینترنت IPv4 ندارد. یک پروفایل خروجی اینترنت با "
+                   "AllowedIPs = 0.0.0.0/0 انتخاب کنید.");
+const QString noIPv6InternetRoute =
+    QStringLiteral("ویندوز IPv6 عمومی دارد. برای پوشش بازیها، پروفایل دارای آدرس IPv6 و "
+                   "مسیر ::/0 انتخاب کنید.");
+const QString noProfileFile =
+    QStringLiteral("در بخش سرورها یک فایل WireGuard با خروجی اینترنت انتخاب کنید.");
+const QString nothingSelected = QStringLiteral("حداقل یک بازی یا برنامه انتخاب کنید.");
+// %1: the game's or program's name.
+const QString chooseLocalFile = QStringLiteral("فایل اجرایی محلی «%1» را انتخاب کنید.");
+const QString chooseLaunchFile = QStringLiteral(
+    "در بخش بازی‌ها فایل اجرایی «%1» را مشخص کنید.");
 
 TunnelPolicy::IPv6AddressSource &ipv6AddressSource()
 {
@@ -159,16 +138,16 @@ QString TunnelPolicy::parseProfile(const QByteArray &text, Profile &profile)
         if (line.startsWith(QLatin1Char('['))) {
             section = line.toLower();
             if (!isKnownSection(section) || seenSections.contains(section))
-                return notStandardProfile();
+                return notStandardProfile;
             seenSections.insert(section);
             continue;
         }
         const qsizetype equals = line.indexOf(QLatin1Char('='));
         if (equals < 1 || section.isEmpty())
-            return notStandardProfile();
+            return notStandardProfile;
         const QString key = section + line.left(equals).trimmed().toLower();
         if (values.contains(key))
-            return notStandardProfile();
+            return notStandardProfile;
         values.insert(key, line.mid(equals + 1).trimmed().toUtf8());
     }
 
@@ -181,25 +160,25 @@ QString TunnelPolicy::parseProfile(const QByteArray &text, Profile &profile)
 
     if (!keyValid(privateKey) || !keyValid(publicKey) ||
         (!presharedKey.isEmpty() && !keyValid(presharedKey)))
-        return notStandardProfile();
+        return notStandardProfile;
     if (!endpointValid(endpoint))
-        return notStandardProfile();
+        return notStandardProfile;
     if (!mtu.isEmpty() && !mtuValid(mtu))
-        return notStandardProfile();
+        return notStandardProfile;
     const AddressFamilies families = addressFamilies(address);
     if (!families.valid)
-        return notStandardProfile();
+        return notStandardProfile;
 
     const QStringList routes = QString::fromUtf8(values.value(QStringLiteral("[peer]allowedips")))
                                    .remove(QLatin1Char(' '))
                                    .split(QLatin1Char(','));
     QByteArray allowedIps;
     if (!families.ipv4 || !routes.contains(QLatin1String("0.0.0.0/0")))
-        return noIPv4InternetRoute();
+        return noIPv4InternetRoute;
     if (families.ipv6 && routes.contains(QLatin1String("::/0")))
         allowedIps = "0.0.0.0/0,::/0";
     else if (hasPublicIPv6())
-        return noIPv6InternetRoute();
+        return noIPv6InternetRoute;
     else
         allowedIps = "0.0.0.0/0";
 
@@ -210,10 +189,10 @@ QString TunnelPolicy::parseProfile(const QByteArray &text, Profile &profile)
 QString TunnelPolicy::readProfile(const QString &path, Profile &profile)
 {
     if (path.isEmpty())
-        return noProfileFile();
+        return noProfileFile;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() > maximumProfileSize)
-        return noProfileFile();
+        return noProfileFile;
     return parseProfile(file.read(maximumProfileSize + 1), profile);
 }
 
@@ -222,17 +201,17 @@ QString TunnelPolicy::executables(const QVariantList &games, const QStringList &
 {
     paths.clear();
     if (ids.isEmpty())
-        return nothingSelected();
+        return nothingSelected;
     QStringList files;
     for (const QString &id : ids) {
         const QVariantMap record = gameRecord(games, id);
         const QString name = displayName(record, id);
         const QString path = record.value(QStringLiteral("path")).toString();
         if (!onLocalDrive(path))
-            return chooseLocalFile(name);
+            return chooseLocalFile.arg(name);
         const QString file = launchFile(path);
         if (file.isEmpty())
-            return chooseLaunchFile(name);
+            return chooseLaunchFile.arg(name);
         if (!files.contains(file, Qt::CaseInsensitive))
             files.append(file);
     }

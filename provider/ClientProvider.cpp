@@ -64,6 +64,16 @@ void ClientProvider::setTimeouts(const Timeouts &newTimeouts)
     renewTimer.setInterval(timeouts.renewMs);
 }
 
+// A profile answer belongs either to the region test's current probe or to the connection.
+void ClientProvider::receiveProfile(quint64 requestId, bool renew, const QByteArray &profile,
+                                    const QString &error)
+{
+    if (awaitsProbeProfile(requestId))
+        probeAnswered(profile, error);
+    else if (requestId == connectionId)
+        connectionAnswered(renew, profile, error);
+}
+
 QString ClientProvider::programPath(const QString &name) const
 {
     return programFolder + QLatin1Char('/') + name + executableSuffix();

@@ -16,10 +16,12 @@
 // session history, all published through model().
 //
 // Its implementation is split by concern:
-//   ClientProvider.cpp          construction, model map, preferences
+//   ClientProvider.cpp          construction, model map, preferences, profile answers routed
+//                               to the connection or the region test
 //   ClientProviderServers.cpp   account change, server list, route filter and selection
 //   ClientProviderGames.cpp     game catalogue, selection, favourites, launch-file bindings
-//   ClientProviderEngine.cpp    tunnel engine session: connect, renew, stop, deadlines
+//   ClientProviderEngine.cpp    the connection's state machine (its table heads the file) and
+//                               the tunnel engine session: connect, renew, stop, deadlines
 //   ClientProviderHistory.cpp   session records, filtering, CSV export
 //   ClientProviderPing.cpp      live handshake test of the running session
 //   RegionPing.cpp              region test: probing every node and recommending one
@@ -100,7 +102,10 @@ private:
     // Game catalogue.
     void loadGames();
 
-    // Tunnel engine session.
+    // Connection state and tunnel engine session. setState() is the one writer of `state`.
+    void setState(State next);
+    bool takePendingReconnect();
+    void connectionAnswered(bool renew, const QByteArray &profile, const QString &error);
     void wireEngine();
     void shutDownEngine();
     void readWorker();
@@ -118,6 +123,8 @@ private:
     QDateTime now() const;
 
     // Region test.
+    bool awaitsProbeProfile(quint64 requestId) const;
+    void probeAnswered(const QByteArray &profile, const QString &error);
     void nextProbe();
     void probeProfile(const QByteArray &profile, const QString &error);
     void finishProbe(const QVariantMap &result);
@@ -137,7 +144,7 @@ private:
     QString activeServer;
     QString message;
     QDateTime sessionStart;
-    qint32 state = Disconnected;
+    State state = Disconnected;
     QProcess worker;
     QTimer deadlineTimer;
     QString accountKey;

@@ -1,3 +1,34 @@
+// The connection's state machine. setState() is the one writer of the state; a reconnect that
+// a selection change leaves pending is taken through takePendingReconnect(). A reconnect is
+// pending only while the engine stops (Disconnecting).
+//
+//   State                  Event                                      Next state
+//   ---------------------  -----------------------------------------  ---------------------------
+//   Disconnected, Error    connect while signed out, the server list  Error (notice)
+//                          loading, no route, or a game without its
+//                          launch file
+//   Disconnected, Error    connect                                    Connecting (grant asked)
+//   Connecting             grant received                             Connecting (engine started)
+//   Connecting             engine cannot start                        Error
+//   Connecting, Connected  engine reports "connected"                 Connected
+//   Connecting, Connected  grant or renewal refused, or profile       Disconnecting while the
+//                          unusable                                   engine runs, else Error
+//                                                                     (notice)
+//   Connecting             connect deadline passes                    (engine killed, then exit)
+//   Connecting, Connected  selection changed                          as cancel; a reconnect is
+//   (or reconnect pending)                                            pending while games stay
+//                                                                     selected
+//   any                    cancel, disconnect, account changed        Disconnecting while the
+//                                                                     engine runs, else
+//                                                                     Disconnected
+//   Disconnecting          stop deadline passes                       (engine killed, then exit)
+//   any                    engine exits                               Disconnected after a stop
+//                                                                     asked for without an error,
+//                                                                     else Error; then the pending
+//                                                                     reconnect, if any
+//
+// A selection change while no engine runs yet reconnects at once.
+
 #include "provider/ClientProvider.h"
 
 #include "policy/TunnelPolicy.h"
@@ -7,17 +38,21 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <utility>
+
 namespace {
 
 const QString signInFirst = QStringLiteral("ابتدا وارد حساب شوید.");
 const QString serverListLoading = QStringLiteral("فهرست نودها در حال دریافت است.");
 const QString chooseServer = QStringLiteral("از فهرست پنل، یک سرور بازی انتخاب کنید.");
-const QString connectDeadlinePassed = QStringLiteral("مهلت تأیید دسترسی یا دست‌دهی نود تمام شد.");
+const QString connectDeadlinePassed =
+    QStringLiteral("مهلت تأیید دسترسی یا دست‌دهی نود تمام شد.");
 const QString engineStopped = QStringLiteral("موتور اتصال متوقف شد.");
 // The file is named as it ships on Windows, whatever the platform.
 const QString engineUnavailable =
     QStringLiteral("فایل tovrin-tunnel.exe کنار برنامه پیدا نشد یا قابل اجرا نیست.");
-const QString handshakeConfirmed = QStringLiteral("دست‌دهی نود تأیید شده است.");
+const QString handshakeConfirmed =
+    QStringLiteral("دست‌دهی نود تأیید شده است.");
 const QString connectFirst = QStringLiteral("ابتدا به نود وصل شوید.");
 
 QByteArray startLine(const QStringList &paths, const QByteArray &profile)
@@ -30,6 +65,16 @@ QByteArray startLine(const QStringList &paths, const QByteArray &profile)
 }
 
 } // namespace
+
+void ClientProvider::setState(State next)
+{
+    state = next;
+}
+
+bool ClientProvider::takePendingReconnect()
+{
+    return std::exchange(reconnectPending, false);
+}
 
 void ClientProvider::wireEngine()
 {
@@ -78,14 +123,14 @@ void ClientProvider::beginConnection(const QStringList &gameIds, const QString &
         failure = TunnelPolicy::executables(games, gameIds, launchFiles);
 
     if (!failure.isEmpty()) {
-        state = Error;
+        setState(Error);
         message = failure;
         emit changed();
         emit notice(message);
         return;
     }
 
-    state = Connecting;
+    setState(Connecting);
     cancelRegionTest();
     connectionGames = gameIds;
     paths = launchFiles;
@@ -95,17 +140,9 @@ void ClientProvider::beginConnection(const QStringList &gameIds, const QString &
     emit requestProfile(++connectionId, server, false, gameIds);
 }
 
-void ClientProvider::receiveProfile(quint64 requestId, bool renew, const QByteArray &profile,
-                                    const QString &error)
+void ClientProvider::connectionAnswered(bool renew, const QByteArray &profile, const QString &error)
 {
-    if (requestId == probeRequestId && !probeRoute.isEmpty()) {
-        // Only a node that still waits for its profile takes one: a duplicate answer must not
-        // start a second probe beside the running one.
-        if (signedIn && !probeProcess)
-            probeProfile(profile, error);
-        return;
-    }
-    if (!signedIn || requestId != connectionId || (state != Connecting && state != Connected))
+    if (!signedIn || (state != Connecting && state != Connected))
         return;
 
     // A granted answer leaves the message alone: it may hold an error line of the running
@@ -143,7 +180,7 @@ void ClientProvider::failConnection()
     reconnectPending = false;
     stopWorker();
     if (worker.state() == QProcess::NotRunning)
-        state = Error;
+        setState(Error);
     emit changed();
     emit notice(message);
 }
@@ -177,7 +214,7 @@ void ClientProvider::readStatusLine(const QByteArray &line)
             sessionStart = now();
         activeGames = connectionGames;
         activeServer = selectedServer;
-        state = Connected;
+        setState(Connected);
     }
     emit changed();
 }
@@ -187,12 +224,12 @@ void ClientProvider::stopWorker()
     ++connectionId;
     renewTimer.stop();
     if (worker.state() != QProcess::NotRunning) {
-        state = Disconnecting;
+        setState(Disconnecting);
         worker.closeWriteChannel();
         deadlineTimer.start(timeouts.stopMs);
     } else {
         deadlineTimer.stop();
-        state = Disconnected;
+        setState(Disconnected);
     }
     emit changed();
 }
@@ -223,9 +260,8 @@ void ClientProvider::engineExited()
     if (state != Disconnecting && message.isEmpty())
         message = engineStopped;
     finishSession();
-    const bool reconnect = reconnectPending;
-    reconnectPending = false;
-    state = message.isEmpty() ? Disconnected : Error;
+    const bool reconnect = takePendingReconnect();
+    setState(message.isEmpty() ? Disconnected : Error);
     emit changed();
     if (reconnect && signedIn && !selected.isEmpty())
         connectSession();
@@ -237,7 +273,7 @@ void ClientProvider::engineFailed(QProcess::ProcessError error)
         return;
     renewTimer.stop();
     deadlineTimer.stop();
-    state = Error;
+    setState(Error);
     message = engineUnavailable;
     emit changed();
 }

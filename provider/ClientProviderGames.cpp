@@ -67,10 +67,9 @@ QString canonicalLocalFile(const QUrl &url)
 
 int indexOfGame(const QVariantList &games, const QString &id)
 {
-    for (int i = 0; i < games.size(); ++i) {
+    for (int i = 0; i < games.size(); ++i)
         if (games.at(i).toMap().value(QStringLiteral("id")).toString() == id)
             return i;
-    }
     return -1;
 }
 
@@ -183,10 +182,9 @@ void ClientProvider::bindExecutable(const QString &id, const QUrl &url)
     games[index] = record;
     if (id.startsWith(QStringLiteral("local:"))) {
         QVariantList added = settings.value(QStringLiteral("customGames")).toList();
-        for (QVariant &element : added) {
+        for (QVariant &element : added)
             if (element.toMap().value(QStringLiteral("id")).toString() == id)
                 element = record;
-        }
         settings.setValue(QStringLiteral("customGames"), added);
     } else {
         settings.setValue(QStringLiteral("executables/") + id,

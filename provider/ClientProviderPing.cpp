@@ -4,8 +4,8 @@ namespace {
 
 constexpr qsizetype testLimit = 30;
 
-const QString noHandshakeYet =
-    QStringLiteral("ابتدا به نود وصل شوید تا زمان دست‌دهی در دسترس باشد.");
+const QString noHandshakeYet = QStringLiteral(
+    "ابتدا به نود وصل شوید تا زمان دست‌دهی در دسترس باشد.");
 
 } // namespace
 

@@ -72,8 +72,6 @@ void ClientProvider::setAccount(bool nowSignedIn, const QString &username)
     routes.clear();
     servers.clear();
     message.clear();
-    if (worker.state() == QProcess::NotRunning)
-        state = Disconnected;
 
     const QByteArray digest =
         QCryptographicHash::hash(username.toUtf8(), QCryptographicHash::Sha256).toHex();
@@ -165,12 +163,8 @@ void ClientProvider::selectionChanged()
     if (state == Connecting || state == Connected || reconnectPending) {
         reconnectPending = !selected.isEmpty();
         stopWorker();
-        if (state == Disconnected) {
-            const bool reconnect = reconnectPending;
-            reconnectPending = false;
-            if (reconnect)
-                connectSession();
-        }
+        if (state == Disconnected && takePendingReconnect())
+            connectSession();
     }
     emit changed();
 }

@@ -1,5 +1,12 @@
 #include "provider/Provider.h"
 
+namespace {
+
+const QString appRoutingUnavailable = QStringLiteral(
+    "مسیریابی برنامه‌محور روی این نود در دسترس نیست.");
+
+} // namespace
+
 void Provider::connectSession()
 {
     const QVariantMap current = model();
@@ -8,7 +15,7 @@ void Provider::connectSession()
                                 .value(QStringLiteral("appRouting"))
                                 .toBool();
     if (!appRouting) {
-        emit notice(QStringLiteral("مسیریابی برنامه‌محور روی این نود در دسترس نیست."));
+        emit notice(appRoutingUnavailable);
         return;
     }
     beginConnection(current.value(QStringLiteral("selected")).toStringList(),

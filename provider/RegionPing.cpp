@@ -11,6 +11,9 @@
 
 namespace {
 
+const QString probeNotStarted = QStringLiteral("ابزار تست اجرا نشد.");
+const QString probeFailed = QStringLiteral("تست مسیر انجام نشد.");
+
 QVariantMap failure(const QString &message)
 {
     return {{QStringLiteral("error"), message}};
@@ -18,21 +21,13 @@ QVariantMap failure(const QString &message)
 
 QByteArray probeInput(const TunnelPolicy::Profile &profile)
 {
-    // The probe expects these four members in this order; QJsonObject would sort them.
-    QByteArray input = "{";
-    const auto member = [&input](const char *key, const QByteArray &value, bool last) {
-        input += QJsonDocument(QJsonObject{{QLatin1String(key), QString::fromUtf8(value)}})
-                     .toJson(QJsonDocument::Compact)
-                     .mid(1)
-                     .chopped(1);
-        if (!last)
-            input += ',';
-    };
-    member("Endpoint", profile.endpoint, false);
-    member("Private", profile.privateKey, false);
-    member("Psk", profile.presharedKey, false);
-    member("Public", profile.publicKey, true);
-    return input + '}';
+    // QJsonObject writes its members sorted by key: Endpoint, Private, Psk, Public, the order
+    // of the probe's input.
+    const QJsonObject input{{QStringLiteral("Endpoint"), QString::fromUtf8(profile.endpoint)},
+                            {QStringLiteral("Private"), QString::fromUtf8(profile.privateKey)},
+                            {QStringLiteral("Psk"), QString::fromUtf8(profile.presharedKey)},
+                            {QStringLiteral("Public"), QString::fromUtf8(profile.publicKey)}};
+    return QJsonDocument(input).toJson(QJsonDocument::Compact);
 }
 
 } // namespace
@@ -67,6 +62,19 @@ void ClientProvider::cancelRegionTest()
         probeProcess = nullptr;
     }
     emit changed();
+}
+
+bool ClientProvider::awaitsProbeProfile(quint64 requestId) const
+{
+    return requestId == probeRequestId && !probeRoute.isEmpty();
+}
+
+void ClientProvider::probeAnswered(const QByteArray &profile, const QString &error)
+{
+    // Only a node that still waits for its profile takes one: a duplicate answer must not start
+    // a second probe beside the running one.
+    if (signedIn && !probeProcess)
+        probeProfile(profile, error);
 }
 
 void ClientProvider::nextProbe()
@@ -120,7 +128,7 @@ void ClientProvider::probeProfile(const QByteArray &profileText, const QString &
     const quint64 generation = probeRequestId;
     connect(process, &QProcess::errorOccurred, this, [this, generation](QProcess::ProcessError e) {
         if (e == QProcess::FailedToStart && generation == probeRequestId)
-            finishProbe(failure(QStringLiteral("ابزار تست اجرا نشد.")));
+            finishProbe(failure(probeNotStarted));
     });
     connect(process, &QProcess::finished, this,
             [this, process, generation](int exitCode, QProcess::ExitStatus status) {
@@ -130,8 +138,7 @@ void ClientProvider::probeProfile(const QByteArray &profileText, const QString &
                     QJsonDocument::fromJson(process->readAllStandardOutput()).object();
                 const bool measured = status == QProcess::NormalExit && exitCode == 0 &&
                                       output.contains(QStringLiteral("replies"));
-                finishProbe(measured ? output.toVariantMap()
-                                     : failure(QStringLiteral("تست مسیر انجام نشد.")));
+                finishProbe(measured ? output.toVariantMap() : failure(probeFailed));
             });
     QTimer::singleShot(timeouts.probeKillMs, Qt::CoarseTimer, process, &QProcess::kill);
 

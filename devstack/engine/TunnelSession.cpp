@@ -29,10 +29,9 @@ TunnelSession::exchange(Clock::duration limit, const std::function<bool()> &stop
         return std::nullopt;
     // Short slices, so a stop request is seen at once; the wait itself ends with the answer.
     constexpr auto slice = std::chrono::milliseconds(50);
-    while (Clock::now() - start < limit && !stopRequested()) {
+    while (Clock::now() - start < limit && !stopRequested())
         if (device->waitForHandshakesBeyond(before, slice))
             return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - start);
-    }
     return std::nullopt;
 }
 

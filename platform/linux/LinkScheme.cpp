@@ -60,10 +60,9 @@ std::string execArgument(const std::string &program)
 
 bool hasControlCharacter(const std::string &text)
 {
-    for (const char c : text) {
+    for (const char c : text)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f)
             return true;
-    }
     return false;
 }
 

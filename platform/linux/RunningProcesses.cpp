@@ -14,10 +14,9 @@ namespace {
 // other characters stay as they are.
 std::string foldedAscii(std::string text)
 {
-    for (char &c : text) {
+    for (char &c : text)
         if (c >= 'A' && c <= 'Z')
             c = static_cast<char>(c - 'A' + 'a');
-    }
     return text;
 }
 

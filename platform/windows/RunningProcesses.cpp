@@ -10,11 +10,10 @@ namespace {
 
 const std::wstring *matchingName(const wchar_t *exeFile, const std::vector<std::wstring> &names)
 {
-    for (const std::wstring &name : names) {
+    for (const std::wstring &name : names)
         if (CompareStringOrdinal(exeFile, -1, name.c_str(), static_cast<int>(name.size()), TRUE) ==
             CSTR_EQUAL)
             return &name;
-    }
     return nullptr;
 }
 

@@ -1,5 +1,6 @@
 #include "account/AccountFixture.h"
 #include "account/AccountMessages.h"
+#include "support/Fixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QJsonArray>
@@ -39,15 +40,7 @@ private:
 
 namespace {
 
-const QJsonArray twoServers{
-    QJsonObject{{"id", "fra-1"},
-                {"name", "Frankfurt"},
-                {"region", "Europe"},
-                {"excluded_games", QJsonArray{"valorant"}},
-                {"routes", QJsonArray{QJsonObject{{"id", "fra-1-a"}, {"name", "A"}}}},
-                {"load", 0.5}},
-    QJsonObject{{"id", "ist-1"}, {"name", "Istanbul"}},
-};
+const QJsonArray twoServers = Fixtures::twoNodes();
 
 QJsonObject withMessage(QJsonObject object, const QJsonValue &message)
 {

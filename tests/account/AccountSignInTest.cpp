@@ -1,6 +1,7 @@
 #include "account/AccountFixture.h"
 #include "account/AccountMessages.h"
 #include "support/TestEnvironment.h"
+#include "support/UrlCatcher.h"
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
@@ -13,18 +14,6 @@
 
 using namespace AccountFixture;
 using Answer = FakeAccountService::Answer;
-
-// Receives the URLs the client asks the desktop to open.
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 class AccountSignInTest : public QObject
 {

@@ -4,6 +4,7 @@
 #include "account/AccountFixture.h"
 #include "account/AccountMessages.h"
 #include "support/TestEnvironment.h"
+#include "support/UrlCatcher.h"
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
@@ -20,7 +21,8 @@ using Answer = FakeAccountService::Answer;
 
 namespace {
 
-const QString setupFailed = QStringLiteral("راه‌اندازی ورود مرورگر انجام نشد.");
+const QString setupFailed =
+    QStringLiteral("راه‌اندازی ورود مرورگر انجام نشد.");
 const QString linkUnavailable =
     QStringLiteral("پیوند سایت در دسترس نیست. از سایت دوباره برنامه را باز کنید.");
 const QString browserNotOpened = QStringLiteral("مرورگر باز نشد. دوباره تلاش کنید.");
@@ -81,18 +83,6 @@ QByteArray callback(quint16 port, const QByteArray &state, const QByteArray &wit
 
 } // namespace
 
-// Receives the URLs the client asks the desktop to open.
-class PageCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
-
 class BrowserLoginTest : public QObject
 {
     Q_OBJECT
@@ -131,7 +121,7 @@ private:
 
     std::unique_ptr<FakeAccountService> service;
     std::unique_ptr<AccountSession> session;
-    PageCatcher pages;
+    UrlCatcher pages;
 };
 
 void BrowserLoginTest::initTestCase()

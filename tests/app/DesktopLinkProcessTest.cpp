@@ -31,10 +31,9 @@ QString program(const QString &name)
 QByteArray nextLine(QProcess &process, int milliseconds = 5000)
 {
     const QDeadlineTimer deadline(milliseconds);
-    while (!process.canReadLine()) {
+    while (!process.canReadLine())
         if (deadline.hasExpired() || !process.waitForReadyRead(deadline.remainingTime()))
             return process.canReadLine() ? process.readLine().chopped(1) : QByteArray();
-    }
     return process.readLine().chopped(1);
 }
 

@@ -1,6 +1,7 @@
 // The running copy's side of DesktopLink in this process: link parsing for the first copy,
 // the launch-id check and the local activation channel.
 #include "app/DesktopLink.h"
+#include "loopback/Peers.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -21,7 +22,7 @@ const QByteArray launchId =
 // The running copy's channel: named after the lock, and beside it where channels are files.
 QString channelName()
 {
-    const QString lock = lockPath();
+    const QString lock = DesktopLink::lockPath();
     const QByteArray digest =
         QCryptographicHash::hash(lock.toUtf8(), QCryptographicHash::Sha256).toHex();
     const QString name = QStringLiteral("Tovrin-") + QString::fromLatin1(digest.left(24));
@@ -40,8 +41,8 @@ class DesktopLinkTest : public QObject
 
 private slots:
     void initTestCase();
-    void validIdAcceptsOnlyLowercaseHex_data();
-    void validIdAcceptsOnlyLowercaseHex();
+    void launchIdIsALowercaseHexToken_data();
+    void launchIdIsALowercaseHexToken();
     void firstCopyEmitsItsLinkOnceTheEventLoopRuns();
     void firstCopyIgnoresMalformedLink();
     void channelActsOnOneLine_data();
@@ -62,7 +63,7 @@ void DesktopLinkTest::initTestCase()
     qputenv("XDG_CONFIG_HOME", userFolders.filePath(QStringLiteral("config")).toLocal8Bit());
 }
 
-void DesktopLinkTest::validIdAcceptsOnlyLowercaseHex_data()
+void DesktopLinkTest::launchIdIsALowercaseHexToken_data()
 {
     QTest::addColumn<QByteArray>("id");
     QTest::addColumn<bool>("valid");
@@ -76,11 +77,11 @@ void DesktopLinkTest::validIdAcceptsOnlyLowercaseHex_data()
     QTest::newRow("empty") << QByteArray() << false;
 }
 
-void DesktopLinkTest::validIdAcceptsOnlyLowercaseHex()
+void DesktopLinkTest::launchIdIsALowercaseHexToken()
 {
     QFETCH(QByteArray, id);
     QFETCH(bool, valid);
-    QCOMPARE(validId(id), valid);
+    QCOMPARE(loopback::isToken(id), valid);
 }
 
 void DesktopLinkTest::firstCopyEmitsItsLinkOnceTheEventLoopRuns()

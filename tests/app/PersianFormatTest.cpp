@@ -21,12 +21,18 @@ void PersianFormatTest::figures_data()
     QTest::addColumn<int>("decimals");
     QTest::addColumn<QString>("fixed");
     QTest::addColumn<QString>("figure");
-    QTest::newRow("zero") << 0.0 << 0 << "۰" << "۰";
-    QTest::newRow("whole") << 33.0 << 0 << "۳۳" << "۳۳";
-    QTest::newRow("one decimal") << 1.5 << 1 << "۱٫۵" << "۱٫۵";
-    QTest::newRow("rounded") << 2.24 << 0 << "۲" << "۲٫۲";
-    QTest::newRow("no grouping") << 12345.0 << 0 << "۱۲۳۴۵" << "۱۲۳۴۵";
-    QTest::newRow("two decimals") << 0.125 << 2 << "۰٫۱۳" << "۰٫۱";
+    QTest::newRow("zero") << 0.0 << 0 << "۰"
+                          << "۰";
+    QTest::newRow("whole") << 33.0 << 0 << "۳۳"
+                           << "۳۳";
+    QTest::newRow("one decimal") << 1.5 << 1 << "۱٫۵"
+                                 << "۱٫۵";
+    QTest::newRow("rounded") << 2.24 << 0 << "۲"
+                             << "۲٫۲";
+    QTest::newRow("no grouping") << 12345.0 << 0 << "۱۲۳۴۵"
+                                 << "۱۲۳۴۵";
+    QTest::newRow("two decimals") << 0.125 << 2 << "۰٫۱۳"
+                                  << "۰٫۱";
 }
 
 void PersianFormatTest::figures()

@@ -1,6 +1,7 @@
 // The development tunnel engine against a wireguard-go node in a network namespace (root only):
 // it completes real handshakes with another WireGuard implementation and reports the round
 // trip, and it exits once its standard input closes.
+#include "support/Fixtures.h"
 #include "support/WireGuardGoNode.h"
 
 #include "wireguard/Crypto.h"
@@ -14,14 +15,7 @@
 
 #include <unistd.h>
 
-namespace {
-
-QByteArray base64(const wireguard::Key &key)
-{
-    return QByteArray(reinterpret_cast<const char *>(key.data()), qsizetype(key.size())).toBase64();
-}
-
-} // namespace
+using Fixtures::base64;
 
 class DevEngineInteropTest : public QObject
 {
@@ -37,10 +31,9 @@ void DevEngineInteropTest::initTestCase()
     QVERIFY(wireguard::Crypto::initialise());
     if (geteuid() != 0)
         QSKIP("network namespaces need root");
-    for (const char *name : {"ip", "wg", "wireguard-go"}) {
+    for (const char *name : {"ip", "wg", "wireguard-go"})
         if (WireGuardGoNode::tool(name).isEmpty())
             QSKIP(qPrintable(QStringLiteral("%1 is not installed").arg(name)));
-    }
 }
 
 void DevEngineInteropTest::connectsToWireGuardGo()
@@ -53,13 +46,9 @@ void DevEngineInteropTest::connectsToWireGuardGo()
                         reason),
              qPrintable(reason));
 
-    const QString profile =
-        QStringLiteral("[Interface]\nPrivateKey = %1\nAddress = 10.78.0.2/32, fd78::2/128\n\n"
-                       "[Peer]\nPublicKey = %2\nEndpoint = 127.0.0.1:%3\n"
-                       "AllowedIPs = 0.0.0.0/0, ::/0\n")
-            .arg(QString::fromLatin1(base64(clientPrivate)),
-                 QString::fromLatin1(base64(wireguard::Crypto::publicKey(nodePrivate))))
-            .arg(node.port);
+    const QString profile = QString::fromLatin1(Fixtures::wireGuardProfile(
+        "127.0.0.1:" + QByteArray::number(node.port), base64(clientPrivate),
+        base64(wireguard::Crypto::publicKey(nodePrivate))));
     QProcess engine;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("TOVRIN_DEV_TUNNEL_INTERVAL_MS"), QStringLiteral("300"));

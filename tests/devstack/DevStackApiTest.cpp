@@ -6,6 +6,7 @@
 #include "policy/TunnelPolicy.h"
 #include "support/DevStackProcess.h"
 #include "support/TestEnvironment.h"
+#include "support/UrlCatcher.h"
 
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
@@ -21,16 +22,6 @@ namespace {
 const QByteArray oneNode = DevStackProcess::config({QStringLiteral(
     R"({"id":"n1","name":"Node 1","delayMs":1,"excludedGames":["custom"],)"
     R"("routes":[{"id":"n1-a","name":"A"},{"id":"n1-b","name":"B","delayMs":3}]})")});
-
-// Receives the URLs the client asks the desktop to open.
-class PageCatcher : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 QNetworkReply *waitFor(QNetworkReply *reply)
 {
@@ -199,7 +190,7 @@ void DevStackApiTest::badOrSignedOutTokensGet401()
 
 void DevStackApiTest::browserSignInThroughTheAuthorizeForm()
 {
-    PageCatcher pages;
+    UrlCatcher pages;
     QDesktopServices::setUrlHandler(QStringLiteral("http"), &pages, "open");
     session->openWebsite();
     QDesktopServices::unsetUrlHandler(QStringLiteral("http"));

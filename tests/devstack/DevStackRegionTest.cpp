@@ -1,11 +1,9 @@
 // The region test against the development stack's nodes: the real ClientProvider and
 // AccountSession, the real tovrin-hopmeter beside the test, and a tovrin-devstack child whose
 // nodes sit behind relays with different one-way delays (and one that never answers).
-#include "account/AccountSession.h"
-#include "app/Startup.h"
-#include "provider/ClientProvider.h"
 #include "support/DevStackProcess.h"
 #include "support/TestEnvironment.h"
+#include "support/WiredClient.h"
 
 #include <QTest>
 
@@ -30,11 +28,9 @@ void DevStackRegionTest::handshakeTimesFollowTheConfiguredDelays()
              qPrintable(stack.errors()));
     qputenv("TOVRIN_API_ORIGIN", stack.origin().toUtf8());
 
-    ClientProvider provider;
-    AccountSession account;
-    Startup::connectClient(provider, account);
-    account.signIn("player", "secret");
-    QTRY_VERIFY_WITH_TIMEOUT(provider.model()["servers"].toList().size() == 5, 5000);
+    WiredClient client;
+    ClientProvider &provider = client.provider;
+    QVERIFY(client.signIn(5));
 
     provider.testRegion("r");
     QVERIFY(!provider.model()["probeRoute"].toString().isEmpty());

@@ -42,7 +42,7 @@ QByteArray manifest(const QByteArray &installFolder)
 
 // Every source is pointed at folders the test builds: HOME holds the Steam folder,
 // ProgramData and LOCALAPPDATA the Riot, Epic and Discord records.
-class TestGameFiles : public QObject
+class GameFilesTest : public QObject
 {
     Q_OBJECT
 
@@ -73,7 +73,7 @@ private:
     QStringList notCanonical;
 };
 
-void TestGameFiles::init()
+void GameFilesTest::init()
 {
     root = std::make_unique<QTemporaryDir>();
     QVERIFY(root->isValid());
@@ -83,7 +83,7 @@ void TestGameFiles::init()
     qputenv("LOCALAPPDATA", QFile::encodeName(localData()));
 }
 
-void TestGameFiles::cleanup()
+void GameFilesTest::cleanup()
 {
     root.reset();
     const QStringList finds = std::exchange(notCanonical, {});
@@ -91,7 +91,7 @@ void TestGameFiles::cleanup()
 }
 
 // Every find must name an existing file in canonical form; cleanup() reports any that did not.
-QHash<QString, QString> TestGameFiles::discover()
+QHash<QString, QString> GameFilesTest::discover()
 {
     const QHash<QString, QString> found = GameFiles::discoverGameFiles();
     for (auto it = found.cbegin(); it != found.cend(); ++it) {
@@ -102,7 +102,7 @@ QHash<QString, QString> TestGameFiles::discover()
     return found;
 }
 
-void TestGameFiles::nothingInstalledFindsNothing()
+void GameFilesTest::nothingInstalledFindsNothing()
 {
     QVERIFY(discover().isEmpty());
     qunsetenv("ProgramData");
@@ -112,7 +112,7 @@ void TestGameFiles::nothingInstalledFindsNothing()
 
 // The library list repeats a library, lists the Steam folder itself and writes paths with
 // doubled backslashes; the Steam folder comes first, then the list's order.
-void TestGameFiles::steamLibrariesAreSearchedInOrder()
+void GameFilesTest::steamLibrariesAreSearchedInOrder()
 {
     // As on many Linux installs, ~/.steam/steam is a link to the real folder.
     QVERIFY(QDir().mkpath(root->path() + QStringLiteral("/SteamReal")));
@@ -161,7 +161,7 @@ void TestGameFiles::steamLibrariesAreSearchedInOrder()
     QCOMPARE(found.size(), 4);
 }
 
-void TestGameFiles::steamManifestInstallFolderMustBeAPlainName_data()
+void GameFilesTest::steamManifestInstallFolderMustBeAPlainName_data()
 {
     QTest::addColumn<QByteArray>("installFolder");
     QTest::newRow("slash") << QByteArray("CS/..");
@@ -173,7 +173,7 @@ void TestGameFiles::steamManifestInstallFolderMustBeAPlainName_data()
 
 // A manifest that names a folder path, or a folder that is not below "common", gives no
 // candidate in its library; the next library is still asked.
-void TestGameFiles::steamManifestInstallFolderMustBeAPlainName()
+void GameFilesTest::steamManifestInstallFolderMustBeAPlainName()
 {
     QFETCH(QByteArray, installFolder);
     const QString steam = steamFolder();
@@ -192,7 +192,7 @@ void TestGameFiles::steamManifestInstallFolderMustBeAPlainName()
     QCOMPARE(discover().value(QStringLiteral("cs2")), cs2);
 }
 
-void TestGameFiles::apexFallsBackToItsSecondLaunchFile()
+void GameFilesTest::apexFallsBackToItsSecondLaunchFile()
 {
     const QString steam = steamFolder();
     createFile(steam + QStringLiteral("/steamapps/appmanifest_1172470.acf"),
@@ -208,7 +208,7 @@ void TestGameFiles::apexFallsBackToItsSecondLaunchFile()
 
 // Without ~/.steam/steam the Steam folder is ~/.local/share/Steam; the first one wins when
 // both exist.
-void TestGameFiles::steamFolderUnderLocalShare()
+void GameFilesTest::steamFolderUnderLocalShare()
 {
     const QString shared =
         createFile(root->path() + QStringLiteral("/home/.local/share/Steam/steam.exe"));
@@ -220,7 +220,7 @@ void TestGameFiles::steamFolderUnderLocalShare()
 
 // Riot lists install folders as the keys of "associated_client"; keys are taken in sorted
 // order and the first folder holding the game wins.
-void TestGameFiles::riotAssociatedClient()
+void GameFilesTest::riotAssociatedClient()
 {
     const QString games = root->path() + QStringLiteral("/Riot Games");
     const QString launchFile =
@@ -239,7 +239,7 @@ void TestGameFiles::riotAssociatedClient()
     QVERIFY(!discover().contains(QStringLiteral("valorant")));
 }
 
-void TestGameFiles::epicManifestNeedsExactAppName()
+void GameFilesTest::epicManifestNeedsExactAppName()
 {
     const QString manifests =
         programData() + QStringLiteral("/Epic/EpicGamesLauncher/Data/Manifests");
@@ -267,7 +267,7 @@ void TestGameFiles::epicManifestNeedsExactAppName()
     QCOMPARE(discover().value(QStringLiteral("fortnite")), fortnite);
 }
 
-void TestGameFiles::discordNewestInstallWins()
+void GameFilesTest::discordNewestInstallWins()
 {
     const QString discord = localData() + QStringLiteral("/Discord");
     createFile(discord + QStringLiteral("/app-1.0.9001/Discord.exe"));
@@ -284,7 +284,7 @@ void TestGameFiles::discordNewestInstallWins()
     QCOMPARE(discover().value(QStringLiteral("discord")), middle);
 }
 
-void TestGameFiles::runningProcessWinsOverInstalledCopy_data()
+void GameFilesTest::runningProcessWinsOverInstalledCopy_data()
 {
     QTest::addColumn<QString>("runningName");
     QTest::addColumn<QString>("id");
@@ -294,7 +294,7 @@ void TestGameFiles::runningProcessWinsOverInstalledCopy_data()
 }
 
 // A real child process runs under a launch-file name while the Steam folder holds another copy.
-void TestGameFiles::runningProcessWinsOverInstalledCopy()
+void GameFilesTest::runningProcessWinsOverInstalledCopy()
 {
     QFETCH(QString, runningName);
     QFETCH(QString, id);
@@ -318,7 +318,7 @@ void TestGameFiles::runningProcessWinsOverInstalledCopy()
     QCOMPARE(found.keys(QFileInfo(running).canonicalFilePath()), QList<QString>{id});
 }
 
-void TestGameFiles::readTextStopsAtOneMebibyte()
+void GameFilesTest::readTextStopsAtOneMebibyte()
 {
     const QString path = root->path() + QStringLiteral("/big.txt");
     createFile(path, QByteArray(1048576, 'a') + "tail");
@@ -327,5 +327,5 @@ void TestGameFiles::readTextStopsAtOneMebibyte()
     QCOMPARE(GameFiles::readText(root->path()), QString());
 }
 
-QTEST_GUILESS_MAIN(TestGameFiles)
+QTEST_GUILESS_MAIN(GameFilesTest)
 #include "GameFilesTest.moc"

@@ -37,10 +37,9 @@ std::set<platform::IPv6Address> qtAnswer()
     for (const QNetworkInterface &interface : interfaces) {
         if (!interface.flags().testFlag(QNetworkInterface::IsUp))
             continue;
-        for (const QNetworkAddressEntry &entry : interface.addressEntries()) {
+        for (const QNetworkAddressEntry &entry : interface.addressEntries())
             if (entry.ip().protocol() == QAbstractSocket::IPv6Protocol)
                 addresses.insert(bytes(entry.ip()));
-        }
     }
     return addresses;
 }

@@ -21,7 +21,9 @@ QString chooseLocalFile(const QString &game)
 
 QString chooseLaunchFile(const QString &game)
 {
-    return QStringLiteral("در بخش بازی‌ها فایل اجرایی «%1» را مشخص کنید.").arg(game);
+    return QStringLiteral(
+               "در بخش بازی‌ها فایل اجرایی «%1» را مشخص کنید.")
+        .arg(game);
 }
 
 QVariantMap game(const QString &id, const QString &name, const QString &path)

@@ -6,6 +6,7 @@
 #include "account/AccountSession.h"
 #include "app/Startup.h"
 #include "support/FakeAccountService.h"
+#include "support/Fixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QJsonArray>
@@ -17,14 +18,6 @@ using Answer = FakeAccountService::Answer;
 namespace {
 
 const QString renewalRefused = QStringLiteral("اعتبار اشتراک شما تمام شده است.");
-
-QJsonObject serverList()
-{
-    const QJsonObject node{{QStringLiteral("id"), QStringLiteral("fra-1")},
-                           {QStringLiteral("name"), QStringLiteral("Frankfurt 1")},
-                           {QStringLiteral("region"), QStringLiteral("Europe")}};
-    return {{QStringLiteral("servers"), QJsonArray{node}}};
-}
 
 } // namespace
 
@@ -56,7 +49,7 @@ private:
 void ConnectionLifeCycleTest::init()
 {
     service = std::make_unique<FakeAccountService>();
-    service->setAnswer(QStringLiteral("servers"), Answer::json(serverList()));
+    service->setAnswer(QStringLiteral("servers"), Answer::json(Fixtures::serverList()));
     renewalsBeforeRefusal = -1;
     service->setResponder(QStringLiteral("game-profile"), [this](const auto &request) {
         if (request.json().value(QStringLiteral("action")).toString() == QLatin1String("renew") &&

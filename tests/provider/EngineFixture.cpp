@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 
+#include "support/Fixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QDir>
@@ -58,11 +59,7 @@ ClientProvider::Timeouts EngineFixture::shortTimeouts()
 
 QByteArray EngineFixture::validProfile()
 {
-    const QByteArray privateKey = QByteArray(32, '\x11').toBase64();
-    const QByteArray publicKey = QByteArray(32, '\x22').toBase64();
-    return "[Interface]\nPrivateKey = " + privateKey +
-           "\nAddress = 10.8.0.2/32, fd00::2/128\n\n[Peer]\nPublicKey = " + publicKey +
-           "\nEndpoint = node.example:51820\nAllowedIPs = 0.0.0.0/0, ::/0\n";
+    return Fixtures::wireGuardProfile();
 }
 
 void EngineFixture::start()
@@ -83,10 +80,7 @@ void EngineFixture::build()
 void EngineFixture::start(const QVariantList &servers, const QString &user)
 {
     build();
-    QSignalSpy serverRequests(provider.get(), &ClientProvider::requestServers);
-    provider->setAccount(true, user);
-    if (!serverRequests.isEmpty())
-        provider->receiveServers(serverRequests.last().at(0).toULongLong(), servers, QString());
+    Fixtures::signInWithServers(*provider, servers, user);
     changes->clear();
 }
 

@@ -16,7 +16,8 @@
 namespace {
 
 const QString engineStopped = QStringLiteral("موتور اتصال متوقف شد.");
-const QString deadlinePassed = QStringLiteral("مهلت تأیید دسترسی یا دست‌دهی نود تمام شد.");
+const QString deadlinePassed =
+    QStringLiteral("مهلت تأیید دسترسی یا دست‌دهی نود تمام شد.");
 const QString engineUnavailable =
     QStringLiteral("فایل tovrin-tunnel.exe کنار برنامه پیدا نشد یا قابل اجرا نیست.");
 
@@ -493,7 +494,8 @@ void EngineSessionTest::checkRouteTellsWhetherTheHandshakeIsConfirmed()
     QCOMPARE(f.notices(), QStringList{QStringLiteral("ابتدا به نود وصل شوید.")});
     QTRY_COMPARE(f.state(), int(Provider::Connected));
     f.provider->checkRoute();
-    QCOMPARE(f.notices().last(), QStringLiteral("دست‌دهی نود تأیید شده است."));
+    QCOMPARE(f.notices().last(),
+             QStringLiteral("دست‌دهی نود تأیید شده است."));
 }
 
 void EngineSessionTest::togglingAGameWhileConnectedReconnects()

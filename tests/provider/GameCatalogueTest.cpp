@@ -13,7 +13,8 @@ namespace {
 const QString invalidProgram = QStringLiteral("نام و فایل اجرایی معتبر لازم است.");
 const QString alreadyAdded = QStringLiteral("این فایل قبلاً ثبت شده است.");
 const QString localFileMessage = QStringLiteral("فایل اجرایی محلی «%1» را انتخاب کنید.");
-const QString gamesPageMessage = QStringLiteral("در بخش بازی‌ها فایل اجرایی «%1» را مشخص کنید.");
+const QString gamesPageMessage = QStringLiteral(
+    "در بخش بازی‌ها فایل اجرایی «%1» را مشخص کنید.");
 
 struct BuiltIn
 {
@@ -56,10 +57,9 @@ QVariantList games(const ClientProvider &provider)
 
 QVariantMap gameRecord(const ClientProvider &provider, const QString &id)
 {
-    for (const QVariant &game : games(provider)) {
+    for (const QVariant &game : games(provider))
         if (game.toMap().value(QStringLiteral("id")).toString() == id)
             return game.toMap();
-    }
     return {};
 }
 
@@ -87,7 +87,7 @@ QVariantList storedPrograms()
 
 } // namespace
 
-class TestGameCatalogue : public QObject
+class GameCatalogueTest : public QObject
 {
     Q_OBJECT
 
@@ -117,7 +117,7 @@ private:
     std::unique_ptr<QTemporaryDir> files;
 };
 
-void TestGameCatalogue::initTestCase()
+void GameCatalogueTest::initTestCase()
 {
     // The game search at construction sees only what a test puts under HOME.
     QVERIFY(home.isValid());
@@ -127,20 +127,20 @@ void TestGameCatalogue::initTestCase()
     TestEnvironment::isolateSettings();
 }
 
-void TestGameCatalogue::init()
+void GameCatalogueTest::init()
 {
     TestEnvironment::clearSettings();
     files = std::make_unique<QTemporaryDir>();
     QVERIFY(files->isValid());
 }
 
-void TestGameCatalogue::cleanup()
+void GameCatalogueTest::cleanup()
 {
     files.reset();
     QDir(home.path() + QStringLiteral("/.steam")).removeRecursively();
 }
 
-void TestGameCatalogue::firstStartShowsTheBuiltInCatalogue()
+void GameCatalogueTest::firstStartShowsTheBuiltInCatalogue()
 {
     const ClientProvider provider;
     const QVariantList shown = games(provider);
@@ -164,7 +164,7 @@ void TestGameCatalogue::firstStartShowsTheBuiltInCatalogue()
     QCOMPARE(favorites(provider), QStringList());
 }
 
-void TestGameCatalogue::storedBindingWinsWhileItsFileExists()
+void GameCatalogueTest::storedBindingWinsWhileItsFileExists()
 {
     const QString steam = home.path() + QStringLiteral("/.steam/steam");
     const QString steamExe = createFile(steam + QStringLiteral("/steam.exe"));
@@ -184,7 +184,7 @@ void TestGameCatalogue::storedBindingWinsWhileItsFileExists()
     QCOMPARE(gameRecord(restarted, "steam").value("installed").toBool(), true);
 }
 
-void TestGameCatalogue::toggleGameAddsAndRemoves()
+void GameCatalogueTest::toggleGameAddsAndRemoves()
 {
     {
         ClientProvider provider;
@@ -205,7 +205,7 @@ void TestGameCatalogue::toggleGameAddsAndRemoves()
     QCOMPARE(selectedGames(restarted), QStringList());
 }
 
-void TestGameCatalogue::toggleGameOfAnUnknownIdStoresNothing()
+void GameCatalogueTest::toggleGameOfAnUnknownIdStoresNothing()
 {
     ClientProvider provider;
     QSignalSpy changed(&provider, &Provider::changed);
@@ -216,7 +216,7 @@ void TestGameCatalogue::toggleGameOfAnUnknownIdStoresNothing()
     QVERIFY(!QSettings().contains(QStringLiteral("selectedGames")));
 }
 
-void TestGameCatalogue::favoriteAcceptsAnyId()
+void GameCatalogueTest::favoriteAcceptsAnyId()
 {
     {
         ClientProvider provider;
@@ -232,7 +232,7 @@ void TestGameCatalogue::favoriteAcceptsAnyId()
     QCOMPARE(favorites(restarted), QStringList{"cs2"});
 }
 
-void TestGameCatalogue::addGameRecordsAProgram()
+void GameCatalogueTest::addGameRecordsAProgram()
 {
     const QString tool = createFile(file(QStringLiteral("Tools/Tool.exe")));
     const QString other = createFile(file(QStringLiteral("Other.EXE")));
@@ -269,7 +269,7 @@ void TestGameCatalogue::addGameRecordsAProgram()
     QCOMPARE(gameRecord(withoutFile, id).value("installed").toBool(), false);
 }
 
-void TestGameCatalogue::addGameRefusesAnInvalidProgram_data()
+void GameCatalogueTest::addGameRefusesAnInvalidProgram_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<bool>("create");
@@ -284,7 +284,7 @@ void TestGameCatalogue::addGameRefusesAnInvalidProgram_data()
     QTest::newRow("not a local file") << "tool.exe" << true << "Tool" << false;
 }
 
-void TestGameCatalogue::addGameRefusesAnInvalidProgram()
+void GameCatalogueTest::addGameRefusesAnInvalidProgram()
 {
     QFETCH(QString, fileName);
     QFETCH(bool, create);
@@ -309,7 +309,7 @@ void TestGameCatalogue::addGameRefusesAnInvalidProgram()
 
 // The same file again, the same file under another letter case, the file that the search
 // found for a built-in entry, and one bound to a built-in entry are all refused.
-void TestGameCatalogue::addGameRefusesAFileAlreadyListed()
+void GameCatalogueTest::addGameRefusesAFileAlreadyListed()
 {
     const QString steamExe = createFile(home.path() + QStringLiteral("/.steam/steam/steam.exe"));
     const QString tool = createFile(file(QStringLiteral("Tool.exe")));
@@ -332,7 +332,7 @@ void TestGameCatalogue::addGameRefusesAFileAlreadyListed()
     QCOMPARE(storedPrograms().size(), 1);
 }
 
-void TestGameCatalogue::bindExecutableForABuiltInEntry()
+void GameCatalogueTest::bindExecutableForABuiltInEntry()
 {
     const QString target = createFile(file(QStringLiteral("Counter-Strike/cs2.exe")));
     const QString link = file(QStringLiteral("cs2-link.exe"));
@@ -354,7 +354,7 @@ void TestGameCatalogue::bindExecutableForABuiltInEntry()
     QCOMPARE(gameRecord(restarted, "cs2").value("path").toString(), target);
 }
 
-void TestGameCatalogue::bindExecutableForAnAddedProgram()
+void GameCatalogueTest::bindExecutableForAnAddedProgram()
 {
     const QString first = createFile(file(QStringLiteral("first.exe")));
     const QString second = createFile(file(QStringLiteral("second.exe")));
@@ -385,7 +385,7 @@ void TestGameCatalogue::bindExecutableForAnAddedProgram()
     QCOMPARE(gameRecord(restarted, id).value("installed").toBool(), true);
 }
 
-void TestGameCatalogue::refusedBindingStoresNothing_data()
+void GameCatalogueTest::refusedBindingStoresNothing_data()
 {
     QTest::addColumn<QString>("fileName");
     QTest::addColumn<bool>("create");
@@ -396,7 +396,7 @@ void TestGameCatalogue::refusedBindingStoresNothing_data()
     QTest::newRow("missing file") << "cs2.exe" << false << localFileMessage;
 }
 
-void TestGameCatalogue::refusedBindingStoresNothing()
+void GameCatalogueTest::refusedBindingStoresNothing()
 {
     QFETCH(QString, fileName);
     QFETCH(bool, create);
@@ -423,5 +423,5 @@ void TestGameCatalogue::refusedBindingStoresNothing()
     QCOMPARE(changed.size(), 0);
 }
 
-QTEST_GUILESS_MAIN(TestGameCatalogue)
+QTEST_GUILESS_MAIN(GameCatalogueTest)
 #include "GameCatalogueTest.moc"

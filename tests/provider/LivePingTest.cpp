@@ -8,8 +8,8 @@
 
 namespace {
 
-const QString noHandshakeYet =
-    QStringLiteral("ابتدا به نود وصل شوید تا زمان دست‌دهی در دسترس باشد.");
+const QString noHandshakeYet = QStringLiteral(
+    "ابتدا به نود وصل شوید تا زمان دست‌دهی در دسترس باشد.");
 
 enum class Situation {
     SignedOut,

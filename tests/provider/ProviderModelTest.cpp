@@ -189,8 +189,10 @@ void ProviderModelTest::connectSessionWithoutAppRoutingOnlyNotifies()
     provider.connectSession();
 
     QCOMPARE(notices.size(), 2);
-    QCOMPARE(notices.first().first().toString(),
-             QStringLiteral("مسیریابی برنامه‌محور روی این نود در دسترس نیست."));
+    QCOMPARE(
+        notices.first().first().toString(),
+        QStringLiteral(
+            "مسیریابی برنامه‌محور روی این نود در دسترس نیست."));
     QVERIFY(provider.connections.isEmpty());
     QCOMPARE(changes.size(), 0);
 }

@@ -1,5 +1,6 @@
 #include "EngineFixture.h"
 #include "provider/ClientProvider.h"
+#include "support/Fixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QFile>
@@ -17,12 +18,10 @@ const QString generalMessage =
 const QString cannotStart = QStringLiteral("ابزار تست اجرا نشد.");
 const QString probeFailed = QStringLiteral("تست مسیر انجام نشد.");
 
-QByteArray profileFor(const QString &endpoint)
+QByteArray profileFor(const QString &endpoint, const QString &psk = {})
 {
-    return QStringLiteral("[Interface]\nPrivateKey = %1\nAddress = 10.7.0.2/32, fd00::2/128\n"
-                          "[Peer]\nPublicKey = %2\nEndpoint = %3\nAllowedIPs = 0.0.0.0/0, ::/0\n")
-        .arg(privateKey, publicKey, endpoint)
-        .toUtf8();
+    return Fixtures::wireGuardProfile(endpoint.toUtf8(), privateKey.toLatin1(),
+                                      publicKey.toLatin1(), psk.toLatin1());
 }
 
 QVariantMap node(const QString &id, const QString &region)
@@ -103,10 +102,7 @@ void RegionPingTest::cleanup()
 
 void RegionPingTest::signIn(const QVariantList &servers)
 {
-    QSignalSpy requests(provider.get(), &ClientProvider::requestServers);
-    provider->setAccount(true, QStringLiteral("player"));
-    QCOMPARE(requests.size(), 1);
-    provider->receiveServers(requests.first().first().toULongLong(), servers, QString());
+    QVERIFY(Fixtures::signInWithServers(*provider, servers));
 }
 
 // Answers every probe profile request from `grants`, as the account client would: later, on
@@ -253,11 +249,7 @@ void RegionPingTest::probeReadsTheFourMembersInOrder()
     qputenv("TOVRIN_STANDIN_PROBE_LOG", log.toLocal8Bit());
     const QString psk = QStringLiteral("FpCyhws9cxwWoV4xELtfJvjJN+zQVRPISllRWgeopVE=");
     signIn({node("n1", "EU")});
-    grants = {
-        {"n1",
-         {profileFor("ms10-r3.test:51820")
-              .replace("[Peer]\n", QStringLiteral("[Peer]\nPresharedKey = %1\n").arg(psk).toUtf8()),
-          {}}}};
+    grants = {{"n1", {profileFor("ms10-r3.test:51820", psk), {}}}};
     answerProfiles();
 
     provider->testRegion("EU");

@@ -1,11 +1,10 @@
 // The region test with every real part: the account client against the fake account service,
 // the real tovrin-hopmeter beside the test program, and WireGuard nodes on loopback (the
 // responder role of the project's own WireGuard library).
-#include "account/AccountSession.h"
-#include "app/Startup.h"
-#include "provider/ClientProvider.h"
 #include "support/FakeAccountService.h"
+#include "support/Fixtures.h"
 #include "support/TestEnvironment.h"
+#include "support/WiredClient.h"
 
 #include "wireguard/Crypto.h"
 #include "wireguard/Responder.h"
@@ -18,11 +17,7 @@
 
 namespace {
 
-QString base64(const wireguard::Key &key)
-{
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char *>(key.data()), qsizetype(key.size())).toBase64());
-}
+using Fixtures::base64;
 
 // One WireGuard node on loopback that knows the client's key.
 struct Node
@@ -61,27 +56,22 @@ void RegionProbeEndToEndTest::measuresEveryNodeWithRealHandshakes()
     service.acceptSignIn();
     QJsonArray servers;
     for (const char *id : {"fra-1", "fra-dead", "fra-2"})
-        servers.append(QJsonObject{{"id", id}, {"name", id}, {"region", "EU"}});
-    servers.append(QJsonObject{{"id", "nyc-1"}, {"name", "nyc-1"}, {"region", "US"}});
+        servers.append(Fixtures::node(id, id, "EU"));
+    servers.append(Fixtures::node("nyc-1", "nyc-1", "US"));
     service.setAnswer("servers", FakeAccountService::Answer::json({{"servers", servers}}));
     service.setResponder("game-profile", [&](const FakeAccountService::Request &request) {
         const QString id = request.json().value("server").toString();
         const Node &node = *nodes.at(id);
-        const QString profile =
-            QStringLiteral("[Interface]\nPrivateKey = %1\nAddress = 10.9.0.2/32, fd09::2/128\n\n"
-                           "[Peer]\nPublicKey = %2\nPresharedKey = %3\nEndpoint = %4\n"
-                           "AllowedIPs = 0.0.0.0/0, ::/0\n")
-                .arg(base64(clientPrivate), base64(node.responder.publicKey()), base64(psk),
-                     QString::fromStdString(node.responder.endpoint()));
-        return FakeAccountService::Answer::json({{"profile", profile}});
+        const QByteArray profile = Fixtures::wireGuardProfile(
+            QByteArray::fromStdString(node.responder.endpoint()), base64(clientPrivate),
+            base64(node.responder.publicKey()), base64(psk));
+        return FakeAccountService::Answer::json({{"profile", QString::fromLatin1(profile)}});
     });
 
     qputenv("TOVRIN_API_ORIGIN", service.origin().toUtf8());
-    ClientProvider provider;
-    AccountSession account;
-    Startup::connectClient(provider, account);
-    account.signIn("player", "secret");
-    QTRY_VERIFY_WITH_TIMEOUT(provider.model()["servers"].toList().size() == 4, 5000);
+    WiredClient client;
+    ClientProvider &provider = client.provider;
+    QVERIFY(client.signIn(4));
 
     provider.testRegion("EU");
     QCOMPARE(provider.model()["probeRoute"].toString(), QStringLiteral("fra-1"));

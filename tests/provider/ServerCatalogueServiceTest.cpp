@@ -1,6 +1,7 @@
 #include "account/AccountSession.h"
 #include "provider/ClientProvider.h"
 #include "support/FakeAccountService.h"
+#include "support/Fixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QJsonArray>
@@ -12,22 +13,9 @@ using Answer = FakeAccountService::Answer;
 
 namespace {
 
-const QJsonArray twoNodes{
-    QJsonObject{{"id", "fra-1"},
-                {"name", "Frankfurt"},
-                {"region", "Europe"},
-                {"routes", QJsonArray{QJsonObject{{"id", "fra-1-a"}, {"name", "A"}},
-                                      QJsonObject{{"id", "fra-1-b"}, {"name", "B"}}}}},
-    QJsonObject{{"id", "ist-1"}, {"name", "Istanbul"}},
-};
+using Fixtures::offeredIds;
 
-QStringList offeredIds(const ClientProvider &provider)
-{
-    QStringList ids;
-    for (const QVariant &entry : provider.model().value(QStringLiteral("servers")).toList())
-        ids.append(entry.toMap().value(QStringLiteral("id")).toString());
-    return ids;
-}
+const QJsonArray twoNodes = Fixtures::twoNodes();
 
 bool fetching(const ClientProvider &provider)
 {
@@ -38,7 +26,7 @@ bool fetching(const ClientProvider &provider)
 
 // The provider and the account client wired as start-up wires them, against the fake account
 // service over loopback HTTP.
-class TestServerCatalogueService : public QObject
+class ServerCatalogueServiceTest : public QObject
 {
     Q_OBJECT
 
@@ -60,7 +48,7 @@ private:
     std::unique_ptr<ClientProvider> provider;
 };
 
-void TestServerCatalogueService::initTestCase()
+void ServerCatalogueServiceTest::initTestCase()
 {
     QVERIFY(home.isValid());
     qputenv("HOME", QFile::encodeName(home.path()));
@@ -69,7 +57,7 @@ void TestServerCatalogueService::initTestCase()
     TestEnvironment::isolateSettings();
 }
 
-void TestServerCatalogueService::init()
+void ServerCatalogueServiceTest::init()
 {
     TestEnvironment::clearSettings();
     service = std::make_unique<FakeAccountService>();
@@ -84,21 +72,21 @@ void TestServerCatalogueService::init()
             [this](bool signedIn) { provider->setAccount(signedIn, session->username()); });
 }
 
-void TestServerCatalogueService::cleanup()
+void ServerCatalogueServiceTest::cleanup()
 {
     session.reset();
     provider.reset();
     service.reset();
 }
 
-bool TestServerCatalogueService::signIn(const QString &username)
+bool ServerCatalogueServiceTest::signIn(const QString &username)
 {
     service->acceptSignIn(username);
     session->signIn(username, QStringLiteral("secret"));
     return QTest::qWaitFor([this] { return !session->busy(); }, 5000) && session->authenticated();
 }
 
-void TestServerCatalogueService::signInFetchesTheListOnce()
+void ServerCatalogueServiceTest::signInFetchesTheListOnce()
 {
     service->setAnswer("servers", Answer::json({{"servers", twoNodes}}).delayed(200));
     QVERIFY(signIn());
@@ -112,7 +100,7 @@ void TestServerCatalogueService::signInFetchesTheListOnce()
     QCOMPARE(provider->model().value(QStringLiteral("selectedServer")).toString(), "fra-1-a");
 }
 
-void TestServerCatalogueService::signOutWhileFetchingLeavesNoList()
+void ServerCatalogueServiceTest::signOutWhileFetchingLeavesNoList()
 {
     service->setAnswer("servers", Answer::json({{"servers", twoNodes}}).delayed(300));
     QVERIFY(signIn());
@@ -127,7 +115,7 @@ void TestServerCatalogueService::signOutWhileFetchingLeavesNoList()
 }
 
 // A failed request may still carry a list; the provider keeps the one it had.
-void TestServerCatalogueService::failedRefreshKeepsTheList()
+void ServerCatalogueServiceTest::failedRefreshKeepsTheList()
 {
     service->setAnswer("servers", Answer::json({{"servers", twoNodes}}));
     QVERIFY(signIn());
@@ -143,5 +131,5 @@ void TestServerCatalogueService::failedRefreshKeepsTheList()
     QCOMPARE(provider->model().value(QStringLiteral("selectedServer")).toString(), "ist-1");
 }
 
-QTEST_GUILESS_MAIN(TestServerCatalogueService)
+QTEST_GUILESS_MAIN(ServerCatalogueServiceTest)
 #include "ServerCatalogueServiceTest.moc"

@@ -1,4 +1,5 @@
 #include "provider/ClientProvider.h"
+#include "support/Fixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QCryptographicHash>
@@ -22,13 +23,8 @@ QVariantMap model(const ClientProvider &provider)
     return provider.model();
 }
 
-QStringList offeredIds(const ClientProvider &provider)
-{
-    QStringList ids;
-    for (const QVariant &entry : provider.model().value(QStringLiteral("servers")).toList())
-        ids.append(entry.toMap().value(QStringLiteral("id")).toString());
-    return ids;
-}
+using Fixtures::offeredIds;
+using Fixtures::signIn;
 
 QString selectedServer(const ClientProvider &provider)
 {
@@ -42,14 +38,6 @@ QString accountKey(const QString &username)
                QCryptographicHash::hash(username.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
-// Signs in and returns the id of the server-list request the provider sent.
-quint64 signIn(ClientProvider &provider, const QString &username)
-{
-    QSignalSpy requests(&provider, &ClientProvider::requestServers);
-    provider.setAccount(true, username);
-    return requests.size() == 1 ? requests.constFirst().constFirst().toULongLong() : 0;
-}
-
 // Three nodes: "de" with two routes, "nl" reached directly, "tr" that cannot carry pubg.
 const QByteArray threeNodes = R"([
     {"id": "de", "name": "Frankfurt", "region": "Europe",
@@ -61,7 +49,7 @@ const QByteArray threeNodes = R"([
 
 } // namespace
 
-class TestServerCatalogue : public QObject
+class ServerCatalogueTest : public QObject
 {
     Q_OBJECT
 
@@ -87,7 +75,7 @@ private:
     QTemporaryDir home;
 };
 
-void TestServerCatalogue::initTestCase()
+void ServerCatalogueTest::initTestCase()
 {
     // The game search at construction must find nothing of this machine's own.
     QVERIFY(home.isValid());
@@ -97,12 +85,12 @@ void TestServerCatalogue::initTestCase()
     TestEnvironment::isolateSettings();
 }
 
-void TestServerCatalogue::init()
+void ServerCatalogueTest::init()
 {
     TestEnvironment::clearSettings();
 }
 
-void TestServerCatalogue::flattensServersIntoRouteEntries_data()
+void ServerCatalogueTest::flattensServersIntoRouteEntries_data()
 {
     QTest::addColumn<QByteArray>("servers");
     QTest::addColumn<QByteArray>("entries");
@@ -145,7 +133,7 @@ void TestServerCatalogue::flattensServersIntoRouteEntries_data()
     ])");
 }
 
-void TestServerCatalogue::flattensServersIntoRouteEntries()
+void ServerCatalogueTest::flattensServersIntoRouteEntries()
 {
     QFETCH(QByteArray, servers);
     QFETCH(QByteArray, entries);
@@ -157,7 +145,7 @@ void TestServerCatalogue::flattensServersIntoRouteEntries()
     QCOMPARE(QJsonDocument::fromVariant(published), QJsonDocument::fromJson(entries));
 }
 
-void TestServerCatalogue::offersRoutesThatCarryEverySelectedGame_data()
+void ServerCatalogueTest::offersRoutesThatCarryEverySelectedGame_data()
 {
     QTest::addColumn<QStringList>("selectedGames");
     QTest::addColumn<QStringList>("offered");
@@ -173,7 +161,7 @@ void TestServerCatalogue::offersRoutesThatCarryEverySelectedGame_data()
     QTest::newRow("case counts") << QStringList{"PUBG", "Custom"} << all << "de-a";
 }
 
-void TestServerCatalogue::offersRoutesThatCarryEverySelectedGame()
+void ServerCatalogueTest::offersRoutesThatCarryEverySelectedGame()
 {
     QFETCH(QStringList, selectedGames);
     QFETCH(QStringList, offered);
@@ -188,7 +176,7 @@ void TestServerCatalogue::offersRoutesThatCarryEverySelectedGame()
     QCOMPARE(model(provider).value(QStringLiteral("available")).toBool(), true);
 }
 
-void TestServerCatalogue::routeIdThatIsNotAStringIsNeverSelected()
+void ServerCatalogueTest::routeIdThatIsNotAStringIsNeverSelected()
 {
     QSettings().setValue(accountKey(QStringLiteral("player")), QStringLiteral("7"));
     ClientProvider provider;
@@ -210,7 +198,7 @@ void TestServerCatalogue::routeIdThatIsNotAStringIsNeverSelected()
     QCOMPARE(model(provider).value(QStringLiteral("gateway")).toMap().value("routeName"), "B");
 }
 
-void TestServerCatalogue::storedRouteIsRestoredOnlyWhileOffered()
+void ServerCatalogueTest::storedRouteIsRestoredOnlyWhileOffered()
 {
     const QString key = accountKey(QStringLiteral("player"));
     QSettings().setValue(key, QStringLiteral("nl"));
@@ -233,7 +221,7 @@ void TestServerCatalogue::storedRouteIsRestoredOnlyWhileOffered()
     QCOMPARE(QSettings().value(key).toString(), QStringLiteral("tr-b"));
 }
 
-void TestServerCatalogue::accountsKeepTheirOwnRoutesAcrossRestart()
+void ServerCatalogueTest::accountsKeepTheirOwnRoutesAcrossRestart()
 {
     {
         ClientProvider provider;
@@ -258,7 +246,7 @@ void TestServerCatalogue::accountsKeepTheirOwnRoutesAcrossRestart()
     QCOMPARE(selectedServer(restarted), QStringLiteral("de-b"));
 }
 
-void TestServerCatalogue::selectServerIgnoresUnknownIdsAndOutstandingRequests()
+void ServerCatalogueTest::selectServerIgnoresUnknownIdsAndOutstandingRequests()
 {
     ClientProvider provider;
     QSignalSpy changed(&provider, &Provider::changed);
@@ -278,7 +266,7 @@ void TestServerCatalogue::selectServerIgnoresUnknownIdsAndOutstandingRequests()
     QVERIFY(!QSettings().contains(accountKey(QStringLiteral("player"))));
 }
 
-void TestServerCatalogue::twoQuickRefreshesSendOneRequest()
+void ServerCatalogueTest::twoQuickRefreshesSendOneRequest()
 {
     ClientProvider provider;
     QSignalSpy requests(&provider, &ClientProvider::requestServers);
@@ -299,7 +287,7 @@ void TestServerCatalogue::twoQuickRefreshesSendOneRequest()
     QCOMPARE(requests.last().constFirst().toULongLong(), first + 1);
 }
 
-void TestServerCatalogue::answersToOldRequestsAreDropped()
+void ServerCatalogueTest::answersToOldRequestsAreDropped()
 {
     ClientProvider provider;
     const quint64 forAlice = signIn(provider, QStringLiteral("alice"));
@@ -317,7 +305,7 @@ void TestServerCatalogue::answersToOldRequestsAreDropped()
     QCOMPARE(offeredIds(provider).size(), 4);
 }
 
-void TestServerCatalogue::signOutWhileFetchingDropsTheLateAnswer()
+void ServerCatalogueTest::signOutWhileFetchingDropsTheLateAnswer()
 {
     ClientProvider provider;
     const quint64 request = signIn(provider, QStringLiteral("player"));
@@ -333,7 +321,7 @@ void TestServerCatalogue::signOutWhileFetchingDropsTheLateAnswer()
     QCOMPARE(model(provider).value(QStringLiteral("available")).toBool(), false);
 }
 
-void TestServerCatalogue::errorAnswerKeepsTheList()
+void ServerCatalogueTest::errorAnswerKeepsTheList()
 {
     ClientProvider provider;
     provider.receiveServers(signIn(provider, QStringLiteral("player")), serverList(threeNodes),
@@ -355,7 +343,7 @@ void TestServerCatalogue::errorAnswerKeepsTheList()
     QCOMPARE(model(provider).value(QStringLiteral("catalogError")).toString(), QString());
 }
 
-void TestServerCatalogue::togglingAGameFiltersTheRoutesAgain()
+void ServerCatalogueTest::togglingAGameFiltersTheRoutesAgain()
 {
     QSettings().setValue(accountKey(QStringLiteral("player")), QStringLiteral("tr-a"));
     ClientProvider provider;
@@ -381,5 +369,5 @@ void TestServerCatalogue::togglingAGameFiltersTheRoutesAgain()
     QCOMPARE(selectedServer(restricted), QString());
 }
 
-QTEST_GUILESS_MAIN(TestServerCatalogue)
+QTEST_GUILESS_MAIN(ServerCatalogueTest)
 #include "ServerCatalogueTest.moc"

@@ -99,7 +99,8 @@ void SessionHistoryTest::recordNamesGamesInCatalogueOrder()
     QCOMPARE(record.value(QStringLiteral("start")).toString(),
              QStringLiteral("2025-03-04T21:15:07"));
     QCOMPARE(record.value(QStringLiteral("seconds")).toLongLong(), 5);
-    QCOMPARE(record.value(QStringLiteral("state")).toString(), QStringLiteral("پایان‌یافته"));
+    QCOMPARE(record.value(QStringLiteral("state")).toString(),
+             QStringLiteral("پایان‌یافته"));
     QCOMPARE(record.value(QStringLiteral("source")).toString(), QStringLiteral("WireGuard"));
 }
 

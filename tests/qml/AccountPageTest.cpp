@@ -4,6 +4,7 @@
 #include "ScrollIntoView.h"
 #include "app/PersianFormat.h"
 #include "support/TestEnvironment.h"
+#include "support/UrlCatcher.h"
 
 #include <QAccessible>
 #include <QDesktopServices>
@@ -11,17 +12,6 @@
 #include <QTest>
 
 namespace {
-
-class UrlCatcher : public QObject
-{
-    Q_OBJECT
-
-public:
-    QList<QUrl> opened;
-
-public slots:
-    void open(const QUrl &url) { opened.append(url); }
-};
 
 const qint64 gib = qint64(1) << 30;
 
@@ -227,9 +217,11 @@ private slots:
         harness.service.setAnswer("me", FakeAccountService::Answer::raw("{}", 500));
         harness.click(scrollIntoView(harness.item("accountRefresh")));
         QTRY_VERIFY(shown(harness, "accountNote"));
-        QCOMPARE(text(harness, "accountNote"),
-                 QStringLiteral("به‌روزرسانی انجام نشد؛ آخرین اطلاعات دریافتی نمایش داده "
-                                "می‌شود."));
+        QCOMPARE(
+            text(harness, "accountNote"),
+            QStringLiteral(
+                "به‌روزرسانی انجام نشد؛ آخرین اطلاعات دریافتی نمایش داده "
+                "می‌شود."));
         QCOMPARE(text(harness, "accountStatus"), QStringLiteral("اشتراک · فعال"));
         QCOMPARE(harness.item("accountPlanTitle")->property("title").toString(),
                  QStringLiteral("Pro"));

@@ -57,7 +57,7 @@ class Fixture
 public:
     Fixture()
     {
-        useControlsStyle();
+        QmlHarness::useControlsStyle();
         QQmlContext *context = engine.rootContext();
         context->setContextProperty(QStringLiteral("provider"), &provider);
         context->setContextProperty(QStringLiteral("accountSession"), &account);
@@ -212,16 +212,17 @@ private slots:
         Fixture fixture;
         QObject *picker = fixture.create("ProfilePicker { width: 600; offerTest: true }");
         QVERIFY(picker);
-        QObject *region = findNamed(picker, "regionChoice");
+        QObject *region = QmlHarness::findNamed(picker, "regionChoice");
         QCOMPARE(region->property("displayText").toString(), QStringLiteral("ریجن · —"));
         QCOMPARE(region->property("enabled").toBool(), false);
-        QCOMPARE(findNamed(picker, "centreChoice")->property("displayText").toString(),
+        QCOMPARE(QmlHarness::findNamed(picker, "centreChoice")->property("displayText").toString(),
                  QStringLiteral("دیتاسنتر · —"));
-        QCOMPARE(findNamed(picker, "centreChoice")->property("enabled").toBool(), false);
-        QCOMPARE(findNamed(picker, "routeChoice")->property("displayText").toString(),
+        QCOMPARE(QmlHarness::findNamed(picker, "centreChoice")->property("enabled").toBool(),
+                 false);
+        QCOMPARE(QmlHarness::findNamed(picker, "routeChoice")->property("displayText").toString(),
                  QStringLiteral("مسیر · —"));
-        QCOMPARE(findNamed(picker, "routeChoice")->property("enabled").toBool(), false);
-        QCOMPARE(findNamed(picker, "regionTest")->property("enabled").toBool(), false);
+        QCOMPARE(QmlHarness::findNamed(picker, "routeChoice")->property("enabled").toBool(), false);
+        QCOMPARE(QmlHarness::findNamed(picker, "regionTest")->property("enabled").toBool(), false);
     }
 
     void thePickerGroupsServersByRegionAndNode()
@@ -238,9 +239,9 @@ private slots:
         model.set("selectedServer", "fra-b");
         QObject *picker = fixture.create("ProfilePicker { width: 600 }");
         QVERIFY(picker);
-        QObject *region = findNamed(picker, "regionChoice");
-        QObject *centre = findNamed(picker, "centreChoice");
-        QObject *route = findNamed(picker, "routeChoice");
+        QObject *region = QmlHarness::findNamed(picker, "regionChoice");
+        QObject *centre = QmlHarness::findNamed(picker, "centreChoice");
+        QObject *route = QmlHarness::findNamed(picker, "routeChoice");
         QCOMPARE(region->property("count").toInt(), 2);
         QCOMPARE(region->property("displayText").toString(), QStringLiteral("ریجن · Europe"));
         QCOMPARE(centre->property("count").toInt(), 2);
@@ -299,9 +300,9 @@ private slots:
         fixture.modelProvider.set("gateway", server);
         QObject *picker =
             fixture.create("ProfilePicker { width: 600; regionOnly: true; offerTest: true }");
-        QVERIFY(!findNamed(picker, "centreChoice")->property("visible").toBool());
-        QVERIFY(!findNamed(picker, "routeChoice")->property("visible").toBool());
-        QObject *test = findNamed(picker, "regionTest");
+        QVERIFY(!QmlHarness::findNamed(picker, "centreChoice")->property("visible").toBool());
+        QVERIFY(!QmlHarness::findNamed(picker, "routeChoice")->property("visible").toBool());
+        QObject *test = QmlHarness::findNamed(picker, "regionTest");
         QVERIFY(test->property("visible").toBool());
         QVERIFY(test->property("enabled").toBool());
         QSignalSpy requested(picker, SIGNAL(testRequested()));
@@ -334,7 +335,7 @@ private slots:
         QObject *tile = fixture.create("CatalogTile { width: 150; entry: " + entry +
                                        "; selected: true; favorite: false }");
         QVERIFY(tile);
-        QObject *image = findNamed(tile, "tileArtwork");
+        QObject *image = QmlHarness::findNamed(tile, "tileArtwork");
         QCOMPARE(image->property("source").toUrl().toString(), artwork);
         QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready: the file exists
     }
@@ -347,7 +348,7 @@ private slots:
         QVERIFY(tile);
         QSignalSpy favourite(tile, SIGNAL(favoriteRequested()));
         QSignalSpy clicked(tile, SIGNAL(clicked()));
-        QMetaObject::invokeMethod(findNamed(tile, "favoriteStar"), "clicked");
+        QMetaObject::invokeMethod(QmlHarness::findNamed(tile, "favoriteStar"), "clicked");
         QCOMPARE(favourite.size(), 1);
         QCOMPARE(clicked.size(), 0);
     }
@@ -393,10 +394,12 @@ private slots:
                            "WindowBar { objectName: \"bar\"; host: host; width: parent.width } }");
         QVERIFY(window);
         QVERIFY(QTest::qWaitForWindowExposed(qobject_cast<QWindow *>(window)));
-        QQuickItem *bar = qobject_cast<QQuickItem *>(findNamed(window, "bar"));
+        QQuickItem *bar = qobject_cast<QQuickItem *>(QmlHarness::findNamed(window, "bar"));
         QCOMPARE(bar->height(), 36.0);
-        QQuickItem *close = qobject_cast<QQuickItem *>(findNamed(window, "window-close"));
-        QQuickItem *minimize = qobject_cast<QQuickItem *>(findNamed(window, "window-minimize"));
+        QQuickItem *close =
+            qobject_cast<QQuickItem *>(QmlHarness::findNamed(window, "window-close"));
+        QQuickItem *minimize =
+            qobject_cast<QQuickItem *>(QmlHarness::findNamed(window, "window-minimize"));
         QCOMPARE(close->width(), 44.0);
         QVERIFY(minimize->x() < close->x());
         QCOMPARE(close->mapToScene(QPointF(close->width(), 0)).x(), 930.0);
@@ -453,10 +456,9 @@ private slots:
         QObject *list = qvariant_cast<QObject *>(
             qvariant_cast<QObject *>(field->property("popup"))->property("contentItem"));
         QObject *indicator = nullptr;
-        for (QObject *child : list->findChildren<QObject *>()) {
+        for (QObject *child : list->findChildren<QObject *>())
             if (child->inherits("QQuickScrollIndicator"))
                 indicator = child;
-        }
         QVERIFY(indicator);
         QObject *bar = qvariant_cast<QObject *>(indicator->property("contentItem"));
 
@@ -475,7 +477,7 @@ private slots:
         QObject *page = fixture.create("import \"qrc:/qml/pages\"\n"
                                        "SignIn { width: 500; height: 300 }");
         QVERIFY(page);
-        QObject *bar = findNamed(page, "formScrollBar");
+        QObject *bar = QmlHarness::findNamed(page, "formScrollBar");
         QVERIFY(bar);
         QObject *thumb = qvariant_cast<QObject *>(bar->property("contentItem"));
         QVERIFY(thumb->property("opacity").toReal() > 0);

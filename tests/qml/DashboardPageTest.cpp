@@ -2,6 +2,7 @@
 // the fake account service, and the stand-in tunnel engine as a real child process.
 #include "../provider/EngineFixture.h"
 #include "QmlHarness.h"
+#include "support/Fixtures.h"
 #include "support/TestEnvironment.h"
 
 #include <QAccessible>
@@ -61,8 +62,7 @@ public:
         ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
         timeouts.stopMs = 600;
         harness.provider->setTimeouts(timeouts);
-        const QJsonObject node{{"id", "fra-1"}, {"name", "Frankfurt 1"}, {"region", "Europe"}};
-        harness.service.setAnswer("servers", Answer::json({{"servers", QJsonArray{node}}}));
+        harness.service.setAnswer("servers", Answer::json(Fixtures::serverList()));
         harness.service.setAnswer(
             "game-profile",
             Answer::json({{"profile", QString::fromUtf8(EngineFixture::validProfile())}}));
@@ -275,7 +275,7 @@ void DashboardPageTest::eachStateClickCallsItsOperation()
     QFETCH(int, state);
     QFETCH(QString, caption);
     QFETCH(QString, call);
-    useControlsStyle();
+    QmlHarness::useControlsStyle();
     WarningLog log;
     CallRecorder recorder;
     QQmlEngine engine;

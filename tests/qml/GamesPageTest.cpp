@@ -3,6 +3,7 @@
 #include "QmlHarness.h"
 #include "app/PersianFormat.h"
 #include "provider/EngineFixture.h"
+#include "support/Fixtures.h"
 #include "support/StandinEngine.h"
 #include "support/TestEnvironment.h"
 
@@ -53,14 +54,6 @@ const QString noResults =
     QStringLiteral("موردی مطابق جست‌وجو و فیلتر پیدا نشد.");
 const QStringList allGames{"cs2", "valorant", "pubg", "dota", "fortnite", "apex", "cod", "r6"};
 
-QJsonObject serverList()
-{
-    const QJsonObject node{{QStringLiteral("id"), QStringLiteral("fra-1")},
-                           {QStringLiteral("name"), QStringLiteral("Frankfurt 1")},
-                           {QStringLiteral("region"), QStringLiteral("Europe")}};
-    return {{QStringLiteral("servers"), QJsonArray{node}}};
-}
-
 // A file in the folder, returned as a local-file URL.
 QUrl makeFile(const QTemporaryDir &folder, const QString &name)
 {
@@ -77,10 +70,9 @@ QStringList selection(QmlHarness &harness)
 
 QVariantMap record(QmlHarness &harness, const QString &id)
 {
-    for (const QVariant &game : harness.provider->model().value(QStringLiteral("games")).toList()) {
+    for (const QVariant &game : harness.provider->model().value(QStringLiteral("games")).toList())
         if (game.toMap().value(QStringLiteral("id")).toString() == id)
             return game.toMap();
-    }
     return {};
 }
 
@@ -105,10 +97,9 @@ bool openGamesPage(QmlHarness &harness)
 QStringList shownTiles(QmlHarness &harness)
 {
     QStringList ids;
-    for (QQuickItem *child : harness.item("gamesGrid")->childItems()) {
+    for (QQuickItem *child : harness.item("gamesGrid")->childItems())
         if (child->objectName().startsWith(QLatin1String("gameTile_")) && child->isVisible())
             ids.append(child->objectName().mid(9));
-    }
     return ids;
 }
 
@@ -283,7 +274,7 @@ private slots:
         QmlHarness harness;
         harness.provider->setProgramFolder(StandinEngine::programFolder());
         harness.provider->setTimeouts(EngineFixture::shortTimeouts());
-        harness.service.setAnswer("servers", Answer::json(serverList()));
+        harness.service.setAnswer("servers", Answer::json(Fixtures::serverList()));
         harness.service.setAnswer(
             "game-profile",
             Answer::json({{"profile", QString::fromUtf8(EngineFixture::validProfile())}}));
@@ -355,7 +346,7 @@ private slots:
         QFETCH(bool, selected);
         QFETCH(bool, enabled);
         QFETCH(QString, caption);
-        useControlsStyle();
+        QmlHarness::useControlsStyle();
         WarningLog log;
         StateProvider provider;
         provider.state = state;
@@ -371,7 +362,7 @@ private slots:
         QVERIFY2(panel, qPrintable(component.errorString()));
         const QVariantMap cs2{{"id", "cs2"}, {"name", "CS2"}};
         panel->setProperty("entries", selected ? QVariantList{cs2} : QVariantList());
-        QObject *button = findNamed(panel.get(), "gamesConnect");
+        QObject *button = QmlHarness::findNamed(panel.get(), "gamesConnect");
         QCOMPARE(button->property("enabled").toBool(), enabled);
         QCOMPARE(button->property("text").toString(), caption);
         QCOMPARE(log.warnings(), QStringList());
@@ -463,7 +454,7 @@ private slots:
 
         QVERIFY(setFilter(harness, 0));
         QQuickItem *star = qobject_cast<QQuickItem *>(
-            findNamed(harness.item("gameTile_pubg"), QStringLiteral("favoriteStar")));
+            QmlHarness::findNamed(harness.item("gameTile_pubg"), QStringLiteral("favoriteStar")));
         harness.click(star);
         QCOMPARE(harness.provider->model().value("favorites").toStringList(), QStringList{"pubg"});
         QCOMPARE(selection(harness), QStringList{"cs2"});

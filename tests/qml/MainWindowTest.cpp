@@ -19,8 +19,8 @@ namespace {
 
 const QStringList pages{"Dashboard", "Games",   "Servers",  "Routes",
                         "Ping",      "Reports", "Settings", "Account"};
-const QStringList titles{"داشبورد",  "بازی‌ها",      "سرورها",  "مسیرها",
-                         "تست پینگ", "گزارش اتصال", "تنظیمات", "حساب و اشتراک"};
+const QStringList titles{"داشبورد",  "بازی‌ها", "سرورها",  "مسیرها",
+                         "تست پینگ", "گزارش اتصال",     "تنظیمات", "حساب و اشتراک"};
 
 int current(QQuickWindow *window)
 {
@@ -49,7 +49,7 @@ void collectBehaviors(QObject *root, QList<QObject *> &found)
         return;
     if (root->inherits("QQuickBehavior"))
         found.append(root);
-    for (QObject *child : sceneChildren(root))
+    for (QObject *child : QmlHarness::sceneChildren(root))
         collectBehaviors(child, found);
 }
 
@@ -217,7 +217,8 @@ private slots:
         QVERIFY(harness.provider->model().value("error").toString().isEmpty());
         harness.click(harness.item("bellButton"));
         QVERIFY(toastOpen(harness));
-        QCOMPARE(toastText(harness), QStringLiteral("اعلان تازه‌ای وجود ندارد."));
+        QCOMPARE(toastText(harness),
+                 QStringLiteral("اعلان تازه‌ای وجود ندارد."));
     }
 
     void signInAndSignOutReturnToTheFirstPageAndCloseTheToast()

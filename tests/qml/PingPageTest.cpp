@@ -9,8 +9,8 @@
 namespace {
 
 const QString noTests = QStringLiteral("هنوز تستی ثبت نشده است.");
-const QString notConnected = QStringLiteral("ابتدا به نود وصل شوید تا زمان دست‌دهی در دسترس "
-                                            "باشد.");
+const QString notConnected = QStringLiteral(
+    "ابتدا به نود وصل شوید تا زمان دست‌دهی در دسترس باشد.");
 
 QString text(QmlHarness &harness, const char *name)
 {
@@ -31,10 +31,9 @@ QVariantList chartValues(QmlHarness &harness)
 QStringList testLines(QmlHarness &harness)
 {
     QStringList lines;
-    for (QQuickItem *line : harness.item(QStringLiteral("pingTests"))->childItems()) {
+    for (QQuickItem *line : harness.item(QStringLiteral("pingTests"))->childItems())
         if (line->isVisible() && line->property("text").isValid()) // not the repeater
             lines.append(line->property("text").toString());
-    }
     return lines;
 }
 

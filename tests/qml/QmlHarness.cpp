@@ -22,32 +22,30 @@ void collectWarnings(QtMsgType type, const QMessageLogContext &context, const QS
 
 } // namespace
 
-QList<QObject *> sceneChildren(QObject *object)
+QList<QObject *> QmlHarness::sceneChildren(QObject *object)
 {
     QList<QObject *> children = object->children();
-    if (auto *item = qobject_cast<QQuickItem *>(object)) {
+    if (auto *item = qobject_cast<QQuickItem *>(object))
         for (QQuickItem *child : item->childItems())
             children.append(child);
-    }
     if (auto *window = qobject_cast<QQuickWindow *>(object))
         children.append(window->contentItem());
     return children;
 }
 
-QObject *findNamed(QObject *root, const QString &objectName)
+QObject *QmlHarness::findNamed(QObject *root, const QString &objectName)
 {
     if (!root)
         return nullptr;
     if (root->objectName() == objectName)
         return root;
-    for (QObject *child : sceneChildren(root)) {
+    for (QObject *child : sceneChildren(root))
         if (QObject *found = findNamed(child, objectName))
             return found;
-    }
     return nullptr;
 }
 
-void useControlsStyle()
+void QmlHarness::useControlsStyle()
 {
     // The style can be chosen only once, before the first QML file that uses the controls.
     static const bool chosen = [] {

@@ -54,6 +54,15 @@ public:
 
     QStringList warnings() const { return log.warnings(); }
 
+    // Selects the controls style that start-up selects; every test calls it before loading
+    // QML.
+    static void useControlsStyle();
+    // The object children of an object, plus its visual children (and a window's content
+    // item).
+    static QList<QObject *> sceneChildren(QObject *object);
+    // Finds an object by name below root, following both object and visual children.
+    static QObject *findNamed(QObject *root, const QString &objectName);
+
     WarningLog log;
     FakeAccountService service;
     std::unique_ptr<ClientProvider> provider;
@@ -63,12 +72,3 @@ public:
 private:
     QQuickWindow *m_window = nullptr;
 };
-
-// Selects the controls style that start-up selects; every test calls it before loading QML.
-void useControlsStyle();
-
-// The object children of an object, plus its visual children (and a window's content item).
-QList<QObject *> sceneChildren(QObject *object);
-
-// Finds an object by name below root, following both object and visual children.
-QObject *findNamed(QObject *root, const QString &objectName);

@@ -57,8 +57,8 @@ QString listLine(const Session &entry)
 {
     const QString name = entry.game == "cs2" ? QStringLiteral("CS2") : QStringLiteral("Dota 2");
     return name + "  ·  " + entry.node + "  ·  " + now.addSecs(-entry.ago).toString(Qt::ISODate) +
-           "  ·  " + QString::number(entry.seconds) + " s  ·  " + QStringLiteral("پایان‌یافته") +
-           "  ·  WireGuard";
+           "  ·  " + QString::number(entry.seconds) + " s  ·  " +
+           QStringLiteral("پایان‌یافته") + "  ·  WireGuard";
 }
 
 QByteArray readFile(const QString &path)
@@ -80,10 +80,9 @@ QString cardValue(QmlHarness &harness, const QString &name)
 QStringList sessionLines(QmlHarness &harness)
 {
     QStringList lines;
-    for (QQuickItem *line : harness.item(QStringLiteral("reportsSessions"))->childItems()) {
+    for (QQuickItem *line : harness.item(QStringLiteral("reportsSessions"))->childItems())
         if (line->isVisible() && line->property("text").isValid()) // not the repeater
             lines.append(line->property("text").toString());
-    }
     return lines;
 }
 

@@ -1,6 +1,7 @@
 // The Routes page with the real provider and account client against the fake account service,
 // and the stand-in tunnel engine for a running connection.
 #include "QmlHarness.h"
+#include "support/Fixtures.h"
 #include "support/StandinEngine.h"
 #include "support/TestEnvironment.h"
 
@@ -18,7 +19,7 @@ bool showsText(QObject *root, const QString &text)
 {
     if (root->property("text").toString() == text)
         return true;
-    const QList<QObject *> children = sceneChildren(root);
+    const QList<QObject *> children = QmlHarness::sceneChildren(root);
     return std::any_of(children.begin(), children.end(),
                        [&text](QObject *child) { return showsText(child, text); });
 }
@@ -80,18 +81,13 @@ void RoutesPageTest::cleanup()
 
 void RoutesPageTest::open()
 {
-    const QJsonArray servers{QJsonObject{
-        {"id", "fra-1"},
-        {"name", "Frankfurt 1"},
-        {"region", "Europe"},
-        {"routes", QJsonArray{QJsonObject{{"id", "fra-1-ist"}, {"name", "Via Istanbul"}}}}}};
-    harness->service.setAnswer("servers", FakeAccountService::Answer::json({{"servers", servers}}));
-    const QByteArray key = QByteArray(32, '\x11').toBase64();
-    const QString profile = "[Interface]\nPrivateKey = " + key +
-                            "\nAddress = 10.8.0.2/32\n\n[Peer]\nPublicKey = " + key +
-                            "\nEndpoint = node.example:51820\nAllowedIPs = 0.0.0.0/0, ::/0\n";
-    harness->service.setAnswer("game-profile",
-                               FakeAccountService::Answer::json({{"profile", profile}}));
+    QJsonObject frankfurt = Fixtures::node();
+    frankfurt.insert("routes", QJsonArray{Fixtures::route("fra-1-ist", "Via Istanbul")});
+    harness->service.setAnswer("servers",
+                               FakeAccountService::Answer::json(Fixtures::serverList({frankfurt})));
+    harness->service.setAnswer(
+        "game-profile", FakeAccountService::Answer::json(
+                            {{"profile", QString::fromLatin1(Fixtures::wireGuardProfile())}}));
     QVERIFY(harness->start());
     QVERIFY(harness->signIn());
     QTRY_VERIFY(!model()["servers"].toList().isEmpty());
@@ -104,10 +100,9 @@ void RoutesPageTest::theSelectedGamesAreListedWithTheirLaunchFiles()
     harness->provider->toggleGame("valorant");
     open();
     QString cs2Path;
-    for (const QVariant &game : model()["games"].toList()) {
+    for (const QVariant &game : model()["games"].toList())
         if (game.toMap()["id"] == "cs2")
             cs2Path = game.toMap()["path"].toString();
-    }
     QVERIFY(!cs2Path.isEmpty());
 
     QQuickItem *cs2 = harness->item("routesGame_cs2");

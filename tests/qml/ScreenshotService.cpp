@@ -15,6 +15,7 @@
 // "game-profile" behaves exactly like every other endpoint.
 // Each command is acknowledged with "ok" or "bad command" on standard output.
 #include "support/FakeAccountService.h"
+#include "support/Fixtures.h"
 
 #include "wireguard/Crypto.h"
 #include "wireguard/Responder.h"
@@ -30,11 +31,7 @@
 
 namespace {
 
-QString base64(const wireguard::Key &key)
-{
-    return QString::fromLatin1(
-        QByteArray(reinterpret_cast<const char *>(key.data()), qsizetype(key.size())).toBase64());
-}
+using Fixtures::base64;
 
 // WireGuard nodes on loopback that grant profiles for themselves, one node per route id,
 // created on the first request for that route. They all know the one client key.
@@ -63,13 +60,11 @@ public:
             found = nodes.emplace(route, std::move(node)).first;
         }
         const wireguard::Responder &node = *found->second;
-        const QString profile =
-            QStringLiteral("[Interface]\nPrivateKey = %1\nAddress = 10.9.0.2/32, fd09::2/128\n\n"
-                           "[Peer]\nPublicKey = %2\nPresharedKey = %3\nEndpoint = %4\n"
-                           "AllowedIPs = 0.0.0.0/0, ::/0\n")
-                .arg(base64(clientPrivate), base64(node.publicKey()), base64(psk),
-                     QString::fromStdString(node.endpoint()));
-        return FakeAccountService::Answer::json({{QStringLiteral("profile"), profile}});
+        const QByteArray profile = Fixtures::wireGuardProfile(
+            QByteArray::fromStdString(node.endpoint()), base64(clientPrivate),
+            base64(node.publicKey()), base64(psk));
+        return FakeAccountService::Answer::json(
+            {{QStringLiteral("profile"), QString::fromLatin1(profile)}});
     }
 
 private:
@@ -120,10 +115,7 @@ bool applyNodesCommand(FakeAccountService &service, ProfileAnswers &profiles,
     return true;
 }
 
-QJsonObject route(const QString &id, const QString &name)
-{
-    return QJsonObject{{"id", id}, {"name", name}};
-}
+using Fixtures::route;
 
 QJsonObject server(const QString &id, const QString &name, const QString &region,
                    const QJsonArray &routes)

@@ -3,6 +3,7 @@
 // stand-in probe (it answers by the endpoint's host name) and the tunnel engine is the stand-in
 // engine, both started as real child processes from a program folder of the test's own.
 #include "QmlHarness.h"
+#include "support/Fixtures.h"
 #include "support/StandinEngine.h"
 #include "support/TestEnvironment.h"
 
@@ -34,11 +35,7 @@ QJsonObject node(const QString &id, const QString &host, const QString &region =
 
 QByteArray profileFor(const QString &host)
 {
-    const QByteArray privateKey = QByteArray(32, '\x11').toBase64();
-    const QByteArray publicKey = QByteArray(32, '\x22').toBase64();
-    return "[Interface]\nPrivateKey = " + privateKey +
-           "\nAddress = 10.8.0.2/32\n\n[Peer]\nPublicKey = " + publicKey +
-           "\nEndpoint = " + host.toUtf8() + ":51820\nAllowedIPs = 0.0.0.0/0, ::/0\n";
+    return Fixtures::wireGuardProfile(host.toUtf8() + ":51820");
 }
 
 } // namespace

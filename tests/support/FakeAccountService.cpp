@@ -38,10 +38,9 @@ QByteArray reasonPhrase(int status)
 // Length of the body announced by the head; 0 when there is none.
 qsizetype contentLength(const QList<QPair<QByteArray, QByteArray>> &headers)
 {
-    for (const auto &[name, value] : headers) {
+    for (const auto &[name, value] : headers)
         if (name.compare("content-length", Qt::CaseInsensitive) == 0)
             return value.trimmed().toLongLong();
-    }
     return 0;
 }
 
@@ -88,19 +87,17 @@ FakeAccountService::Answer FakeAccountService::Answer::delayed(int ms) const
 
 QByteArray FakeAccountService::Request::header(const QByteArray &name) const
 {
-    for (const auto &[key, value] : headers) {
+    for (const auto &[key, value] : headers)
         if (key.compare(name, Qt::CaseInsensitive) == 0)
             return value;
-    }
     return {};
 }
 
 bool FakeAccountService::Request::hasHeader(const QByteArray &name) const
 {
-    for (const auto &header : headers) {
+    for (const auto &header : headers)
         if (header.first.compare(name, Qt::CaseInsensitive) == 0)
             return true;
-    }
     return false;
 }
 
@@ -189,10 +186,9 @@ QList<FakeAccountService::Request> FakeAccountService::requests(const QString &e
 {
     const QString path = endpointPath(endpoint);
     QList<Request> matching;
-    for (const Request &request : recorded) {
+    for (const Request &request : recorded)
         if (request.path == path)
             matching.append(request);
-    }
     return matching;
 }
 

@@ -56,10 +56,9 @@ int main()
         std::cout << "not json\n";
         return 0;
     }
-    if (host == "hang.test") {
+    if (host == "hang.test")
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(1));
-    }
     std::cout << R"({"ms":-1,"replies":0})" << '\n';
     return 0;
 }

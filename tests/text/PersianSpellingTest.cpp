@@ -17,30 +17,43 @@ const QChar nonJoiner(0x200C);
 
 // Words that end like a plural, a comparative or a verb prefix but are single words.
 const QSet<QString> singleWords{
-    QStringLiteral("تنها"),  QStringLiteral("رها"),    QStringLiteral("بها"),
-    QStringLiteral("بهتر"),  QStringLiteral("بهترین"), QStringLiteral("بیشتر"),
-    QStringLiteral("بیشترین"), QStringLiteral("کمتر"), QStringLiteral("کمترین"),
-    QStringLiteral("فیلتر"), QStringLiteral("دفتر"),   QStringLiteral("متر"),
-    QStringLiteral("کیلومتر"), QStringLiteral("لیتر"), QStringLiteral("پیشتر"),
-    QStringLiteral("برتر"),  QStringLiteral("بیشتری"), QStringLiteral("کمتری"),
+    QStringLiteral("تنها"),
+    QStringLiteral("رها"),
+    QStringLiteral("بها"),
+    QStringLiteral("بهتر"),
+    QStringLiteral("بهترین"),
+    QStringLiteral("بیشتر"),
+    QStringLiteral("بیشترین"),
+    QStringLiteral("کمتر"),
+    QStringLiteral("کمترین"),
+    QStringLiteral("فیلتر"),
+    QStringLiteral("دفتر"),
+    QStringLiteral("متر"),
+    QStringLiteral("کیلومتر"),
+    QStringLiteral("لیتر"),
+    QStringLiteral("پیشتر"),
+    QStringLiteral("برتر"),
+    QStringLiteral("بیشتری"),
+    QStringLiteral("کمتری"),
     // Names written as they sound: "Counter", "data center".
-    QStringLiteral("کانتر"), QStringLiteral("دیتاسنتر"),
+    QStringLiteral("کانتر"),
+    QStringLiteral("دیتاسنتر"),
 };
 // Plurals with "ی" whose word ends in a letter that does not join the next one.
 const QSet<QString> pluralsAfterASeparateLetter{
     QStringLiteral("سرورهای"), QStringLiteral("نودهای"), QStringLiteral("مسیرهای"),
     QStringLiteral("کاربرهای"), QStringLiteral("دیتاسنترهای")};
 // Words that begin with "می" without being a verb.
-const QStringList notVerbs{QStringLiteral("میان"), QStringLiteral("میل"), QStringLiteral("میز"),
+const QStringList notVerbs{QStringLiteral("میان"), QStringLiteral("میل"),  QStringLiteral("میز"),
                            QStringLiteral("میهن"), QStringLiteral("میوه"), QStringLiteral("میخ")};
 // Compounds of the interface, as they must not be written.
 const QStringList joinedCompounds{
-    QStringLiteral("دستدهی"),    QStringLiteral("پکتلاست"),  QStringLiteral("جستوجو"),
-    QStringLiteral("ثبتنام"),    QStringLiteral("صفحهکلید"), QStringLiteral("پسزمینه"),
-    QStringLiteral("بهروز"),     QStringLiteral("پیشفرض"),   QStringLiteral("باقیمانده"),
-    QStringLiteral("پایانیافته"), QStringLiteral("بیپاسخ"),   QStringLiteral("میلیثانیه"),
-    QStringLiteral("علاقهمند"),  QStringLiteral("گیتوی"),    QStringLiteral("فعالسازی"),
-    QStringLiteral("راهاندازی"), QStringLiteral("برنامهمحور"), QStringLiteral("کاربریات"),
+    QStringLiteral("دستدهی"),     QStringLiteral("پکتلاست"),    QStringLiteral("جستوجو"),
+    QStringLiteral("ثبتنام"),     QStringLiteral("صفحهکلید"),   QStringLiteral("پسزمینه"),
+    QStringLiteral("بهروز"),      QStringLiteral("پیشفرض"),     QStringLiteral("باقیمانده"),
+    QStringLiteral("پایانیافته"), QStringLiteral("بیپاسخ"),     QStringLiteral("میلیثانیه"),
+    QStringLiteral("علاقهمند"),   QStringLiteral("گیتوی"),      QStringLiteral("فعالسازی"),
+    QStringLiteral("راهاندازی"),  QStringLiteral("برنامهمحور"), QStringLiteral("کاربریات"),
     QStringLiteral("زمانبندی"),
 };
 
@@ -72,20 +85,21 @@ QString misspelling(const QString &word)
         if (endsWithoutJoiner(word, plural, 2))
             return QStringLiteral("a plural joined to its word");
     // "تازهای" (تازه + ای) and "سرورهای" (سرور + های) look alike; the plurals are listed.
-    if (word.endsWith(QStringLiteral("های")) && word.size() > 4 && !pluralsAfterASeparateLetter.contains(word)
-        && (joinsNext(word.at(word.size() - 4)) || !joinsNext(word.at(word.size() - 5))))
+    if (word.endsWith(QStringLiteral("های")) && word.size() > 4 &&
+        !pluralsAfterASeparateLetter.contains(word) &&
+        (joinsNext(word.at(word.size() - 4)) || !joinsNext(word.at(word.size() - 5))))
         return QStringLiteral("\"ای\" joined to a final \"ه\"");
     for (const QString &comparative : {QStringLiteral("تر"), QStringLiteral("ترین")})
         if (endsWithoutJoiner(word, comparative, 3))
             return QStringLiteral("a comparative joined to its adjective");
     // "ذخیره‌نشده": the negative "نشده" after a non-joiner is written well too.
-    if (endsWithoutJoiner(word, QStringLiteral("شده"), 2)
-        && word.section(nonJoiner, -1) != QStringLiteral("نشده"))
+    if (endsWithoutJoiner(word, QStringLiteral("شده"), 2) &&
+        word.section(nonJoiner, -1) != QStringLiteral("نشده"))
         return QStringLiteral("\"شده\" joined to its word");
     const QString verb = word.startsWith(QStringLiteral("نمی")) ? word.mid(1) : word;
-    if (verb.startsWith(QStringLiteral("می")) && verb.size() > 3 && verb.at(2) != nonJoiner
-        && std::none_of(notVerbs.begin(), notVerbs.end(),
-                        [&verb](const QString &prefix) { return verb.startsWith(prefix); }))
+    if (verb.startsWith(QStringLiteral("می")) && verb.size() > 3 && verb.at(2) != nonJoiner &&
+        std::none_of(notVerbs.begin(), notVerbs.end(),
+                     [&verb](const QString &prefix) { return verb.startsWith(prefix); }))
         return QStringLiteral("\"می\" joined to its verb");
     return {};
 }
@@ -143,10 +157,12 @@ void PersianSpellingTest::sourcesWriteTheNonJoiners()
 {
     const QRegularExpression persianWord(QStringLiteral("[\\x{0600}-\\x{06FF}\\x{200C}]+"));
     QStringList faults;
-    for (const char *folder : {"app", "account", "provider", "policy", "games", "qml", "devstack"}) {
-        QDirIterator files(QStringLiteral(TOVRIN_SOURCE_DIR "/") + QLatin1String(folder),
-                           {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml")},
-                           QDir::Files, QDirIterator::Subdirectories);
+    for (const char *folder :
+         {"app", "account", "provider", "policy", "games", "qml", "devstack"}) {
+        QDirIterator files(
+            QStringLiteral(TOVRIN_SOURCE_DIR "/") + QLatin1String(folder),
+            {QStringLiteral("*.cpp"), QStringLiteral("*.h"), QStringLiteral("*.qml")}, QDir::Files,
+            QDirIterator::Subdirectories);
         while (files.hasNext()) {
             QFile file(files.next());
             QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
