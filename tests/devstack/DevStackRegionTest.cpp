@@ -7,6 +7,28 @@
 
 #include <QTest>
 
+namespace {
+
+// The first node whose best time is not its round trip over the no-delay node's best time
+// (what a handshake costs on this machine by itself), within 3 ms; empty when all fit.
+QString misfitNode(const QMap<QString, int> &best, const QMap<QString, int> &oneWayMs)
+{
+    const int baseline = best.value("n0");
+    for (auto node = oneWayMs.cbegin(); node != oneWayMs.cend(); ++node) {
+        const int ms = best.value(node.key());
+        const int roundTrip = 2 * node.value();
+        if (ms < roundTrip || qAbs(ms - baseline - roundTrip) > 3)
+            return QStringLiteral("%1: %2 ms for a %3 ms round trip (%4 ms without delay)")
+                .arg(node.key())
+                .arg(ms)
+                .arg(roundTrip)
+                .arg(baseline);
+    }
+    return {};
+}
+
+} // namespace
+
 class DevStackRegionTest : public QObject
 {
     Q_OBJECT
@@ -32,28 +54,29 @@ void DevStackRegionTest::handshakeTimesFollowTheConfiguredDelays()
     ClientProvider &provider = client.provider;
     QVERIFY(client.signIn(5));
 
-    provider.testRegion("r");
-    QVERIFY(!provider.model()["probeRoute"].toString().isEmpty());
-    // The silent node costs the probe its three full attempts.
-    QTRY_VERIFY_WITH_TIMEOUT(provider.model()["probeRoute"].toString().isEmpty(), 40000);
-
-    const QVariantMap pings = provider.model()["regionPings"].toMap();
-    QCOMPARE(pings.keys(), QStringList({"dead", "n0", "n10", "n2", "n25"}));
-    // The node without delay gives what a handshake costs on this machine by itself (crypto
-    // and scheduling, more on a busy machine); each delayed node adds its round trip to it.
-    const int baseline = pings["n0"].toMap()["ms"].toInt();
-    for (auto node = oneWayMs.cbegin(); node != oneWayMs.cend(); ++node) {
-        const QVariantMap result = pings[node.key()].toMap();
-        QCOMPARE(result["replies"].toInt(), 3);
-        const int roundTrip = 2 * node.value();
-        QVERIFY2(result["ms"].toInt() >= roundTrip &&
-                     qAbs(result["ms"].toInt() - baseline - roundTrip) <= 3,
-                 qPrintable(QStringLiteral("%1: %2 ms for a %3 ms round trip (%4 ms without delay)")
-                                .arg(node.key())
-                                .arg(result["ms"].toInt())
-                                .arg(roundTrip)
-                                .arg(baseline)));
+    // A busy machine can only add to a handshake's time, never take from it: each node's best
+    // figure over up to three region tests is compared, and the test stops once all fit.
+    QMap<QString, int> best;
+    QVariantMap pings;
+    QString misfit;
+    for (int round = 0; round < 3; ++round) {
+        provider.testRegion("r");
+        QVERIFY(!provider.model()["probeRoute"].toString().isEmpty());
+        // The silent node costs the probe its three full attempts.
+        QTRY_VERIFY_WITH_TIMEOUT(provider.model()["probeRoute"].toString().isEmpty(), 40000);
+        pings = provider.model()["regionPings"].toMap();
+        QCOMPARE(pings.keys(), QStringList({"dead", "n0", "n10", "n2", "n25"}));
+        for (auto node = oneWayMs.cbegin(); node != oneWayMs.cend(); ++node) {
+            const QVariantMap result = pings[node.key()].toMap();
+            QCOMPARE(result["replies"].toInt(), 3);
+            const int ms = result["ms"].toInt();
+            best[node.key()] = best.contains(node.key()) ? qMin(best[node.key()], ms) : ms;
+        }
+        misfit = misfitNode(best, oneWayMs);
+        if (misfit.isEmpty())
+            break;
     }
+    QVERIFY2(misfit.isEmpty(), qPrintable(misfit));
     QCOMPARE(pings["dead"].toMap(), QVariantMap({{"ms", -1}, {"replies", 0}}));
     // The nearest live node.
     QCOMPARE(provider.model()["recommendedRoute"].toString(), QStringLiteral("n0"));
