@@ -1,0 +1,298 @@
+// Start-up benchmark of the desktop client against a minimal Qt Quick application: both run
+// alternately on the same machine, each round in the same order, and the medians of the wall
+// time to the first frame and of the peak resident memory are printed with their ratios. The
+// client runs twice a round: signed out (its first frame shows the sign-in page) and signed in
+// (the first frame after a sign-in that the client starts at its first frame, against the
+// screenshot account service). Both client runs also watch the window for a stretch of
+// idleness: an idle window swaps no frame and fires no timer, a text cursor's blink aside.
+//
+//   startup_bench [--runs N] [--idle-ms MS]
+//
+// Defaults: 7 runs (after one warm-up round that is not counted) and a 1000 ms idle stretch.
+// The programs run on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise, with a
+// home folder of their own, so the user's settings are never touched.
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+using namespace std::chrono;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Line
+{
+    double atMs = 0; // since the program was started
+    std::string text;
+};
+
+struct Run
+{
+    bool ok = false;
+    std::vector<Line> lines;
+    double peakMiB = 0;
+    std::string errorFile;
+
+    std::optional<Line> find(const std::string &prefix) const
+    {
+        for (const Line &line : lines) {
+            if (line.text.rfind(prefix, 0) == 0)
+                return line;
+        }
+        return std::nullopt;
+    }
+};
+
+struct Child
+{
+    pid_t pid = -1;
+    int input = -1;  // write end of the child's standard input
+    int output = -1; // read end of the child's standard output
+};
+
+// Starts the program with the extra environment; its standard error goes to errorFile.
+Child start(const fs::path &program, const std::map<std::string, std::string> &environment,
+            const std::string &errorFile)
+{
+    int toChild[2];
+    int fromChild[2];
+    if (pipe(toChild) != 0 || pipe(fromChild) != 0)
+        return {};
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const auto &[name, value] : environment)
+            setenv(name.c_str(), value.c_str(), 1);
+        dup2(toChild[0], 0);
+        dup2(fromChild[1], 1);
+        if (FILE *errors = std::fopen(errorFile.c_str(), "w"))
+            dup2(fileno(errors), 2);
+        close(toChild[1]);
+        close(fromChild[0]);
+        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
+        _exit(127);
+    }
+    close(toChild[0]);
+    close(fromChild[1]);
+    return {pid, toChild[1], fromChild[0]};
+}
+
+// Reads lines until the child closes its output or the deadline passes; each line is stamped
+// with the time since `started`.
+std::vector<Line> readLines(int descriptor, steady_clock::time_point started, milliseconds limit,
+                            std::size_t maxLines = SIZE_MAX)
+{
+    std::vector<Line> lines;
+    std::string pending;
+    const auto deadline = started + limit;
+    while (lines.size() < maxLines) {
+        const auto left = duration_cast<milliseconds>(deadline - steady_clock::now()).count();
+        if (left <= 0)
+            break;
+        pollfd ready{descriptor, POLLIN, 0};
+        if (poll(&ready, 1, static_cast<int>(left)) <= 0)
+            break;
+        char buffer[512];
+        const ssize_t got = read(descriptor, buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        const double at = duration<double, std::milli>(steady_clock::now() - started).count();
+        pending.append(buffer, static_cast<std::size_t>(got));
+        for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
+            lines.push_back({at, pending.substr(0, end)});
+            pending.erase(0, end + 1);
+        }
+    }
+    return lines;
+}
+
+Run runOnce(const fs::path &program, const std::map<std::string, std::string> &environment,
+            const std::string &errorFile)
+{
+    Run run;
+    run.errorFile = errorFile;
+    const auto started = steady_clock::now();
+    const Child child = start(program, environment, errorFile);
+    if (child.pid < 0)
+        return run;
+    close(child.input);
+    run.lines = readLines(child.output, started, seconds(60));
+    close(child.output);
+    int status = 0;
+    rusage usage{};
+    if (wait4(child.pid, &status, WNOHANG, &usage) == 0) {
+        kill(child.pid, SIGKILL);
+        wait4(child.pid, &status, 0, &usage);
+    }
+    run.peakMiB = usage.ru_maxrss / 1024.0;
+    run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    return run;
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return (values[(n - 1) / 2] + values[n / 2]) / 2;
+}
+
+struct Series
+{
+    std::vector<double> frameMs;
+    std::vector<double> peakMiB;
+    std::vector<double> signInMs;
+    std::vector<std::string> idle;
+    int idleBreaches = 0;
+};
+
+// "idle frames=F blink=B timers=T ..." is idle when no timer but a cursor's fired and every
+// frame can be put down to a blink.
+bool isIdle(const std::string &line)
+{
+    int frames = -1;
+    int blink = -1;
+    int timers = -1;
+    if (std::sscanf(line.c_str(), "idle frames=%d blink=%d timers=%d", &frames, &blink, &timers) !=
+        3)
+        return false;
+    return timers == 0 && frames <= blink;
+}
+
+void printRow(const char *name, const Series &series, const Series &base)
+{
+    const double frame = median(series.frameMs);
+    const double peak = median(series.peakMiB);
+    std::printf("%-22s %9.1f ms %9.1f MiB", name, frame, peak);
+    if (&series != &base) {
+        std::printf("   x%.2f  x%.2f", frame / median(base.frameMs), peak / median(base.peakMiB));
+    }
+    std::printf("\n");
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    int runs = 7;
+    int idleMs = 1000;
+    for (int i = 1; i + 1 < argc; i += 2) {
+        const std::string option = argv[i];
+        if (option == "--runs")
+            runs = std::max(1, std::atoi(argv[i + 1]));
+        else if (option == "--idle-ms")
+            idleMs = std::max(0, std::atoi(argv[i + 1]));
+    }
+    const fs::path folder = fs::canonical("/proc/self/exe").parent_path();
+    const fs::path minimal = folder / "startup-minimal";
+    const fs::path client = folder / "startup-client";
+    const fs::path service = folder / "tovrin-screenshot-service";
+
+    char scratchName[] = "/tmp/tovrin-startup-bench-XXXXXX";
+    if (!mkdtemp(scratchName)) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    const fs::path scratch = scratchName;
+    std::map<std::string, std::string> environment = {
+        {"HOME", scratch / "home"},
+        {"XDG_CONFIG_HOME", scratch / "home/.config"},
+        {"XDG_DATA_HOME", scratch / "home/.local/share"},
+        {"XDG_RUNTIME_DIR", scratch / "runtime"},
+    };
+    fs::create_directories(scratch / "home");
+    fs::create_directories(scratch / "runtime");
+    fs::permissions(scratch / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+    if (!std::getenv("QT_QPA_PLATFORM"))
+        environment["QT_QPA_PLATFORM"] = "offscreen";
+    if (!std::getenv("FONTCONFIG_FILE"))
+        environment["FONTCONFIG_FILE"] = TOVRIN_SOURCE_DIR "/tools/fontconfig/fonts.conf";
+
+    // The account service accepts any name and password; it runs until it is stopped.
+    const Child account = start(service, environment, scratch / "service.log");
+    const auto originLines = readLines(account.output, steady_clock::now(), seconds(10), 1);
+    if (originLines.empty()) {
+        std::fprintf(stderr, "the account service did not start\n");
+        return 1;
+    }
+    environment["TOVRIN_API_ORIGIN"] = originLines.front().text;
+
+    auto signedOut = environment;
+    signedOut["TOVRIN_BENCH_IDLE_MS"] = std::to_string(idleMs);
+    auto signedIn = signedOut;
+    signedIn["TOVRIN_BENCH_SIGN_IN"] = "1";
+
+    Series base;
+    Series out;
+    Series in;
+    bool failed = false;
+    auto record = [&](const Run &run, Series &series, const char *frameLine, const char *what) {
+        const auto frame = run.find(frameLine);
+        const auto idle = run.find("idle ");
+        if (!run.ok || !frame) {
+            std::fprintf(stderr, "%s: no \"%s\" line (see %s)\n", what, frameLine,
+                         run.errorFile.c_str());
+            failed = true;
+            return;
+        }
+        series.frameMs.push_back(frame->atMs);
+        series.peakMiB.push_back(run.peakMiB);
+        if (const auto first = run.find("frame signed-out"); first && frame->text != first->text)
+            series.signInMs.push_back(frame->atMs - first->atMs);
+        if (idle) {
+            series.idle.push_back(idle->text);
+            series.idleBreaches += isIdle(idle->text) ? 0 : 1;
+        }
+    };
+    for (int round = 0; round <= runs && !failed; ++round) {
+        const Run a = runOnce(minimal, environment, scratch / "minimal.log");
+        const Run b = runOnce(client, signedOut, scratch / "client-signed-out.log");
+        const Run c = runOnce(client, signedIn, scratch / "client-signed-in.log");
+        if (round == 0)
+            continue; // warm-up
+        record(a, base, "frame signed-out", "minimal application");
+        record(b, out, "frame signed-out", "client signed out");
+        record(c, in, "frame signed-in", "client signed in");
+    }
+    kill(account.pid, SIGTERM);
+    close(account.input);
+    close(account.output);
+    waitpid(account.pid, nullptr, 0);
+    if (failed)
+        return 1;
+
+    std::printf("start-up, %d runs each (medians)   first frame   peak memory   ratios\n", runs);
+    printRow("minimal application", base, base);
+    printRow("client, signed out", out, base);
+    printRow("client, signed in", in, base);
+    std::printf("  (signed in: the first frame after the sign-in; the sign-in itself took %.1f "
+                "ms)\n",
+                median(in.signInMs));
+    if (idleMs > 0) {
+        std::printf("idle over %d ms, first run of each:\n  signed out: %s\n  signed in:  %s\n",
+                    idleMs, out.idle.front().c_str(), in.idle.front().c_str());
+    }
+    const double frameRatio = median(out.frameMs) / median(base.frameMs);
+    const double memoryRatio =
+        std::max(median(out.peakMiB), median(in.peakMiB)) / median(base.peakMiB);
+    const bool idleMet = out.idleBreaches + in.idleBreaches == 0;
+    std::printf("goals: first frame <= x1.5: %s; peak memory <= x1.3: %s; idle: %s\n",
+                frameRatio <= 1.5 ? "met" : "NOT met", memoryRatio <= 1.3 ? "met" : "NOT met",
+                idleMs == 0 ? "not watched"
+                : idleMet   ? "met"
+                            : "NOT met");
+    fs::remove_all(scratch);
+    return 0;
+}
