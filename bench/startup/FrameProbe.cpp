@@ -40,6 +40,8 @@ FrameProbe::FrameProbe() : QObject(qApp)
 {
     signInWanted = !qEnvironmentVariableIsEmpty("TOVRIN_BENCH_SIGN_IN");
     idleMs = qEnvironmentVariableIntValue("TOVRIN_BENCH_IDLE_MS");
+    if (qEnvironmentVariableIsSet("TOVRIN_BENCH_SETTLE_MS"))
+        settleMs = qEnvironmentVariableIntValue("TOVRIN_BENCH_SETTLE_MS");
     qApp->installEventFilter(this);
 }
 
@@ -94,7 +96,7 @@ void FrameProbe::frameReached(const char *label)
     }
     if (idleMs > 0) {
         stage = Stage::Settling;
-        timerId = startTimer(1000);
+        timerId = startTimer(settleMs);
         return;
     }
     stage = Stage::Done;

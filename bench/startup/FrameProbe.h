@@ -20,7 +20,8 @@ class QQuickWindow;
 //                               account client, asked to sign in at the first frame, reports
 //                               the sign-in;
 //   "idle frames=F blink=B timers=T [Class:n ...]"
-//                               with TOVRIN_BENCH_IDLE_MS > 0: after a settling second, what
+//                               with TOVRIN_BENCH_IDLE_MS > 0: after a settling time
+//                               (TOVRIN_BENCH_SETTLE_MS, three seconds by default), what
 //                               happened over that many milliseconds: frames swapped, timer
 //                               events of text cursors (their blink) and all other timer events
 //                               with their receivers' classes.
@@ -52,6 +53,7 @@ private:
     Stage stage = Stage::FirstFrame;
     bool signInWanted = false;
     int idleMs = 0;
+    int settleMs = 3000;
     int timerId = 0;
     // Frames are counted on the render thread when the render loop is threaded.
     std::atomic<int> frames = 0;

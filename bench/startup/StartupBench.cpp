@@ -6,9 +6,11 @@
 // screenshot account service). Both client runs also watch the window for a stretch of
 // idleness: an idle window swaps no frame and fires no timer, a text cursor's blink aside.
 //
-//   startup_bench [--runs N] [--idle-ms MS]
+//   startup_bench [--runs N] [--idle-ms MS] [--settle-ms MS]
 //
-// Defaults: 7 runs (after one warm-up round that is not counted) and a 1000 ms idle stretch.
+// Defaults: 7 runs (after one warm-up round that is not counted), and a 1000 ms idle stretch
+// watched after 3000 ms of settling (what the first screen starts, such as a fade, ends first).
+// The exit status is 0 whenever every run gave its figures, goals met or not.
 // The programs run on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise, with a
 // home folder of their own, so the user's settings are never touched.
 #include <poll.h>
@@ -188,12 +190,15 @@ int main(int argc, char **argv)
 {
     int runs = 7;
     int idleMs = 1000;
+    int settleMs = 3000;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--runs")
             runs = std::max(1, std::atoi(argv[i + 1]));
         else if (option == "--idle-ms")
             idleMs = std::max(0, std::atoi(argv[i + 1]));
+        else if (option == "--settle-ms")
+            settleMs = std::max(0, std::atoi(argv[i + 1]));
     }
     const fs::path folder = fs::canonical("/proc/self/exe").parent_path();
     const fs::path minimal = folder / "startup-minimal";
@@ -231,6 +236,7 @@ int main(int argc, char **argv)
 
     auto signedOut = environment;
     signedOut["TOVRIN_BENCH_IDLE_MS"] = std::to_string(idleMs);
+    signedOut["TOVRIN_BENCH_SETTLE_MS"] = std::to_string(settleMs);
     auto signedIn = signedOut;
     signedIn["TOVRIN_BENCH_SIGN_IN"] = "1";
 
@@ -252,8 +258,11 @@ int main(int argc, char **argv)
         if (const auto first = run.find("frame signed-out"); first && frame->text != first->text)
             series.signInMs.push_back(frame->atMs - first->atMs);
         if (idle) {
-            series.idle.push_back(idle->text);
-            series.idleBreaches += isIdle(idle->text) ? 0 : 1;
+            // The first breach is the one shown, else the first run's line.
+            if (!isIdle(idle->text) && series.idleBreaches++ == 0)
+                series.idle.insert(series.idle.begin(), idle->text);
+            else
+                series.idle.push_back(idle->text);
         }
     };
     for (int round = 0; round <= runs && !failed; ++round) {
@@ -281,8 +290,11 @@ int main(int argc, char **argv)
                 "ms)\n",
                 median(in.signInMs));
     if (idleMs > 0) {
-        std::printf("idle over %d ms, first run of each:\n  signed out: %s\n  signed in:  %s\n",
-                    idleMs, out.idle.front().c_str(), in.idle.front().c_str());
+        std::printf("idle over %d ms after %d ms (a breach if any run had one):\n"
+                    "  signed out: %s (%d of %d runs not idle)\n"
+                    "  signed in:  %s (%d of %d runs not idle)\n",
+                    idleMs, settleMs, out.idle.front().c_str(), out.idleBreaches, runs,
+                    in.idle.front().c_str(), in.idleBreaches, runs);
     }
     const double frameRatio = median(out.frameMs) / median(base.frameMs);
     const double memoryRatio =
