@@ -4,6 +4,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cstring>
+
 namespace {
 
 sockaddr_in loopback(std::uint16_t port)
@@ -15,12 +17,30 @@ sockaddr_in loopback(std::uint16_t port)
     return address;
 }
 
+// A loopback socket whose datagrams carry the kernel's receive time.
 int boundSocket()
 {
     const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    const int on = 1;
+    setsockopt(fd, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on);
     const sockaddr_in any = loopback(0);
     bind(fd, reinterpret_cast<const sockaddr *>(&any), sizeof any);
     return fd;
+}
+
+std::chrono::system_clock::time_point kernelTime(msghdr &message)
+{
+    for (cmsghdr *header = CMSG_FIRSTHDR(&message); header;
+         header = CMSG_NXTHDR(&message, header)) {
+        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_TIMESTAMPNS) {
+            timespec stamp{};
+            std::memcpy(&stamp, CMSG_DATA(header), sizeof stamp);
+            return std::chrono::system_clock::time_point(
+                std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                    std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec)));
+        }
+    }
+    return std::chrono::system_clock::now();
 }
 
 } // namespace
@@ -52,7 +72,7 @@ DelayRelay::~DelayRelay()
     close(nodeSide);
 }
 
-std::vector<std::chrono::microseconds> DelayRelay::roundTrips()
+std::vector<std::chrono::nanoseconds> DelayRelay::roundTrips()
 {
     const std::lock_guard lock(mutex);
     return trips;
@@ -61,12 +81,22 @@ std::vector<std::chrono::microseconds> DelayRelay::roundTrips()
 void DelayRelay::receiveLoop(int socket, bool fromClient)
 {
     std::vector<std::uint8_t> buffer(65536);
+    alignas(cmsghdr) char control[256];
     for (;;) {
         sockaddr_in source{};
-        socklen_t length = sizeof source;
-        const ssize_t got = recvfrom(socket, buffer.data(), buffer.size(), 0,
-                                     reinterpret_cast<sockaddr *>(&source), &length);
-        const auto now = Clock::now();
+        iovec data{buffer.data(), buffer.size()};
+        msghdr message{};
+        message.msg_name = &source;
+        message.msg_namelen = sizeof source;
+        message.msg_iov = &data;
+        message.msg_iovlen = 1;
+        message.msg_control = control;
+        message.msg_controllen = sizeof control;
+        const ssize_t got = recvmsg(socket, &message, 0);
+        const auto arrived = kernelTime(message);
+        // The same instant on the steady clock that schedules the sending.
+        const auto arrivedSteady = Clock::now() - std::chrono::duration_cast<Clock::duration>(
+                                                      std::chrono::system_clock::now() - arrived);
         const std::lock_guard lock(mutex);
         if (got <= 0 || stopping)
             return;
@@ -74,11 +104,11 @@ void DelayRelay::receiveLoop(int socket, bool fromClient)
             client = source;
             haveClient = true;
             if (buffer[0] == 1)
-                initiationArrived = now;
+                initiationArrived = arrived;
         } else if (!haveClient) {
             continue;
         }
-        queue.push(Pending{now + delay, fromClient ? nodeSide : clientSide,
+        queue.push(Pending{arrivedSteady + delay, fromClient ? nodeSide : clientSide,
                            fromClient ? node : client,
                            std::vector<std::uint8_t>(buffer.begin(), buffer.begin() + got)});
         wake.notify_all();
@@ -101,9 +131,7 @@ void DelayRelay::sendLoop()
         queue.pop();
         sendto(next.socket, next.data.data(), next.data.size(), 0,
                reinterpret_cast<const sockaddr *>(&next.destination), sizeof next.destination);
-        if (next.socket == clientSide && next.data[0] == 2) {
-            trips.push_back(std::chrono::duration_cast<std::chrono::microseconds>(
-                Clock::now() - initiationArrived));
-        }
+        if (next.socket == clientSide && next.data[0] == 2)
+            trips.push_back(std::chrono::system_clock::now() - initiationArrived);
     }
 }

@@ -11,6 +11,8 @@
 
 // A UDP relay on loopback that holds every datagram for a fixed time in each direction, in
 // place of a network emulator: the client talks to the relay's port, the relay to the node.
+// Each datagram's delay counts from the moment the kernel received it, so the relay's own
+// wake-ups do not add to it.
 class DelayRelay
 {
 public:
@@ -20,9 +22,10 @@ public:
     ~DelayRelay();
 
     std::uint16_t port() const { return clientPort; }
-    // Round trips seen at the relay: from an initiation arriving from the client to the
-    // response leaving towards it, plus nothing for the loopback legs (microseconds).
-    std::vector<std::chrono::microseconds> roundTrips();
+    // Handshake round trips as the client's socket sees them: from the kernel's receipt of an
+    // initiation on the relay's client side (on loopback, the moment the client sent it) to
+    // the response handed to the client's socket.
+    std::vector<std::chrono::nanoseconds> roundTrips();
 
 private:
     struct Pending
@@ -48,7 +51,7 @@ private:
     std::mutex mutex;
     std::condition_variable wake;
     std::priority_queue<Pending, std::vector<Pending>, std::greater<>> queue;
-    Clock::time_point initiationArrived;
-    std::vector<std::chrono::microseconds> trips;
+    std::chrono::system_clock::time_point initiationArrived;
+    std::vector<std::chrono::nanoseconds> trips;
     std::vector<std::thread> threads;
 };

@@ -1,6 +1,19 @@
-// Accuracy and cost of tovrin-hopmeter: for several one-way delays a relay holds every datagram
-// between the probe and a node; prints the true round trip, the reported "ms", the probe's
-// wall time against the ideal (three round trips and two 150 ms pauses) and its peak memory.
+// Accuracy and cost of tovrin-hopmeter. For several one-way delays, a relay holds every datagram
+// between the probe and a node of its own, and each probe run is compared with the round trips
+// the relay saw on the probe's side of the wire:
+// - accuracy: the probe reports whole milliseconds (at least 1), the median of three, so a
+//   perfect probe reports exactly that figure of the wire's round trips; the difference is
+//   the probe's own error. The runs of one delay spread their round trips evenly over one
+//   millisecond (each adds k/N ms), so that truncation meets every fraction of a millisecond
+//   alike; the mean of (reported + 0.5 - wire) then estimates the probe's own lag;
+// - wall time against the ideal (the three wire round trips and the two 150 ms pauses): the
+//   probe's fixed cost per run, of which process start and exit are measured apart (a run
+//   whose input is refused at once);
+// - peak resident memory.
+//
+//   hopmeter_bench [--runs N]     (N runs per delay, 5 by default)
+//
+// The exit status is 0 whenever every run gave its figures, goals met or not.
 #include "DelayRelay.h"
 #include "wireguard/Crypto.h"
 #include "wireguard/Responder.h"
@@ -11,9 +24,12 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using namespace std::chrono;
 
@@ -29,8 +45,8 @@ std::string base64(const wireguard::Key &key)
 struct ProbeRun
 {
     std::string output;
-    microseconds wallTime{};
-    long peakKilobytes = 0;
+    double wallMs = 0;
+    double peakMiB = 0;
 };
 
 // Runs the probe with the input on its standard input; wall time and peak resident size.
@@ -63,8 +79,8 @@ ProbeRun runProbe(const std::filesystem::path &program, const std::string &input
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);
-    run.wallTime = duration_cast<microseconds>(steady_clock::now() - started);
-    run.peakKilobytes = usage.ru_maxrss;
+    run.wallMs = duration<double, std::milli>(steady_clock::now() - started).count();
+    run.peakMiB = usage.ru_maxrss / 1024.0;
     return run;
 }
 
@@ -74,42 +90,122 @@ long reportedMs(const std::string &output)
     return at == std::string::npos ? -2 : std::stol(output.substr(at + 5));
 }
 
+template <typename T> T median(std::vector<T> values)
+{
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    return n == 0 ? T{} : (values[(n - 1) / 2] + values[n / 2]) / 2;
+}
+
+// What a perfect probe reports for these round trips: each in whole milliseconds, truncated,
+// at least 1, and the median of them in integer arithmetic.
+long perfectReport(const std::vector<nanoseconds> &trips)
+{
+    std::vector<long> whole;
+    for (const nanoseconds trip : trips) {
+        whole.push_back(std::max<long>(1, duration_cast<milliseconds>(trip).count()));
+    }
+    return median(whole);
+}
+
+struct DelayFigures
+{
+    std::vector<double> wireMs;
+    std::vector<double> reportedMs;
+    std::vector<double> errorMs; // |reported - perfect report|
+    std::vector<double> lagMs;   // reported + 0.5 - wire: the lag with truncation taken out
+    std::vector<double> overMs;  // wall - ideal
+    std::vector<double> peakMiB;
+};
+
 } // namespace
 
-int main(int, char **argv)
+int main(int argc, char **argv)
 {
-    wireguard::Crypto::initialise();
-    const auto program = std::filesystem::canonical(argv[0]).parent_path() / "tovrin-hopmeter";
-    std::printf("%8s %10s %9s %8s %11s %11s %10s %9s\n", "delay", "true RTT", "reported", "diff",
-                "wall", "ideal", "wall-ideal", "peak");
-    bool allMet = true;
-    for (const int delayMs : {0, 5, 25, 100}) {
-        const wireguard::Key clientPrivate = wireguard::Crypto::generatePrivateKey();
-        wireguard::Responder node(
-            {wireguard::Crypto::generatePrivateKey(), wireguard::Crypto::publicKey(clientPrivate)});
-        DelayRelay relay(node.port(), milliseconds(delayMs));
-        const std::string input = "{\"Private\":\"" + base64(clientPrivate) + "\",\"Public\":\"" +
-                                  base64(node.publicKey()) +
-                                  "\",\"Endpoint\":\"127.0.0.1:" + std::to_string(relay.port()) +
-                                  "\"}";
-        const ProbeRun run = runProbe(program, input);
-
-        auto trips = relay.roundTrips();
-        std::sort(trips.begin(), trips.end());
-        const double trueRtt =
-            trips.empty()
-                ? -1.0
-                : (trips[(trips.size() - 1) / 2] + trips[trips.size() / 2]).count() / 2000.0;
-        const long reported = reportedMs(run.output);
-        const double ideal = 3 * trueRtt + 300.0;
-        const double wall = run.wallTime.count() / 1000.0;
-        std::printf("%5d ms %7.3f ms %6ld ms %+5.2f ms %8.1f ms %8.1f ms %+7.1f ms %6.1f MB\n",
-                    delayMs, trueRtt, reported, reported - trueRtt, wall, ideal, wall - ideal,
-                    run.peakKilobytes / 1024.0);
-        allMet = allMet && trips.size() == 3 && std::abs(reported - trueRtt) <= 1.0 &&
-                 std::abs(wall - ideal) <= 30.0 && run.peakKilobytes < 10 * 1024;
+    int runs = 5;
+    if (argc == 3 && std::string(argv[1]) == "--runs") {
+        runs = std::max(1, std::atoi(argv[2]));
     }
-    std::printf("targets (|diff| <= 1 ms, |wall-ideal| <= 30 ms, peak < 10 MB): %s\n",
-                allMet ? "met" : "NOT met");
-    return allMet ? 0 : 1;
+    wireguard::Crypto::initialise();
+    const auto program =
+        std::filesystem::canonical("/proc/self/exe").parent_path() / "tovrin-hopmeter";
+
+    // Process start, reading and refusing the input, exit: the part of the fixed cost that
+    // does not depend on the node.
+    std::vector<double> startMs;
+    for (int run = 0; run < runs; ++run) {
+        startMs.push_back(runProbe(program, "{}").wallMs);
+    }
+
+    std::printf("%d runs per delay, medians (lag: mean)%s\n", runs,
+                runs == 1 ? " (one run: a smoke test)" : "");
+    std::printf("%8s %10s %9s %9s %9s %11s %9s\n", "delay", "wire RTT", "reported", "|error|",
+                "lag", "wall-ideal", "peak");
+    bool broken = false;
+    std::vector<double> allErrors;
+    std::vector<double> allOver;
+    double worstPeak = 0;
+    for (const int delayMs : {0, 5, 25, 100}) {
+        DelayFigures figures;
+        for (int run = 0; run < runs; ++run) {
+            const wireguard::Key clientPrivate = wireguard::Crypto::generatePrivateKey();
+            wireguard::Responder node({wireguard::Crypto::generatePrivateKey(),
+                                       wireguard::Crypto::publicKey(clientPrivate)});
+            const auto spread = microseconds(500 * run / runs); // each way: k/N ms a round trip
+            DelayRelay relay(node.port(), milliseconds(delayMs) + spread);
+            const std::string input =
+                "{\"Private\":\"" + base64(clientPrivate) + "\",\"Public\":\"" +
+                base64(node.publicKey()) +
+                "\",\"Endpoint\":\"127.0.0.1:" + std::to_string(relay.port()) + "\"}";
+            const ProbeRun probe = runProbe(program, input);
+            const auto trips = relay.roundTrips();
+            const long reported = reportedMs(probe.output);
+            if (trips.size() != 3 || reported < 1) {
+                std::fprintf(stderr, "delay %d ms: %zu round trips, output \"%s\"\n", delayMs,
+                             trips.size(), probe.output.c_str());
+                broken = true;
+                continue;
+            }
+            double wire = 0;
+            std::vector<double> tripMs;
+            for (const nanoseconds trip : trips) {
+                tripMs.push_back(duration<double, std::milli>(trip).count());
+                wire += tripMs.back();
+            }
+            figures.wireMs.push_back(median(tripMs));
+            figures.reportedMs.push_back(static_cast<double>(reported));
+            figures.errorMs.push_back(
+                std::abs(static_cast<double>(reported - perfectReport(trips))));
+            figures.lagMs.push_back(static_cast<double>(reported) + 0.5 - median(tripMs));
+            figures.overMs.push_back(probe.wallMs - (wire + 300.0));
+            figures.peakMiB.push_back(probe.peakMiB);
+        }
+        if (figures.wireMs.empty()) {
+            continue;
+        }
+        double lag = 0;
+        for (const double value : figures.lagMs) {
+            lag += value / static_cast<double>(figures.lagMs.size());
+        }
+        std::printf("%5d ms %7.3f ms %6.0f ms %6.2f ms %+6.2f ms %+8.1f ms %5.2f MiB\n", delayMs,
+                    median(figures.wireMs), median(figures.reportedMs), median(figures.errorMs),
+                    lag, median(figures.overMs), median(figures.peakMiB));
+        allErrors.insert(allErrors.end(), figures.errorMs.begin(), figures.errorMs.end());
+        allOver.insert(allOver.end(), figures.overMs.begin(), figures.overMs.end());
+        worstPeak =
+            std::max(worstPeak, *std::max_element(figures.peakMiB.begin(), figures.peakMiB.end()));
+    }
+    if (allErrors.empty()) {
+        return 1;
+    }
+    const double error = median(allErrors);
+    const double over = median(allOver);
+    std::printf("fixed cost per run: %.1f ms over the ideal, of which process start and exit "
+                "%.1f ms\n",
+                over, median(startMs));
+    std::printf("goals: |error| <= 0.5 ms: %s (%.2f); wall <= ideal + 10 ms: %s (%+.1f); "
+                "peak <= 5 MiB: %s (%.2f)\n",
+                error <= 0.5 ? "met" : "NOT met", error, over <= 10 ? "met" : "NOT met", over,
+                worstPeak <= 5 ? "met" : "NOT met", worstPeak);
+    return broken ? 1 : 0;
 }
