@@ -102,9 +102,8 @@ template <typename T> T median(std::vector<T> values)
 long perfectReport(const std::vector<nanoseconds> &trips)
 {
     std::vector<long> whole;
-    for (const nanoseconds trip : trips) {
+    for (const nanoseconds trip : trips)
         whole.push_back(std::max<long>(1, duration_cast<milliseconds>(trip).count()));
-    }
     return median(whole);
 }
 
@@ -123,9 +122,8 @@ struct DelayFigures
 int main(int argc, char **argv)
 {
     int runs = 5;
-    if (argc == 3 && std::string(argv[1]) == "--runs") {
+    if (argc == 3 && std::string(argv[1]) == "--runs")
         runs = std::max(1, std::atoi(argv[2]));
-    }
     wireguard::Crypto::initialise();
     const auto program =
         std::filesystem::canonical("/proc/self/exe").parent_path() / "tovrin-hopmeter";
@@ -133,9 +131,8 @@ int main(int argc, char **argv)
     // Process start, reading and refusing the input, exit: the part of the fixed cost that
     // does not depend on the node.
     std::vector<double> startMs;
-    for (int run = 0; run < runs; ++run) {
+    for (int run = 0; run < runs; ++run)
         startMs.push_back(runProbe(program, "{}").wallMs);
-    }
 
     std::printf("%d runs per delay, medians (lag: mean)%s\n", runs,
                 runs == 1 ? " (one run: a smoke test)" : "");
@@ -180,13 +177,11 @@ int main(int argc, char **argv)
             figures.overMs.push_back(probe.wallMs - (wire + 300.0));
             figures.peakMiB.push_back(probe.peakMiB);
         }
-        if (figures.wireMs.empty()) {
+        if (figures.wireMs.empty())
             continue;
-        }
         double lag = 0;
-        for (const double value : figures.lagMs) {
+        for (const double value : figures.lagMs)
             lag += value / static_cast<double>(figures.lagMs.size());
-        }
         std::printf("%5d ms %7.3f ms %6.0f ms %6.2f ms %+6.2f ms %+8.1f ms %5.2f MiB\n", delayMs,
                     median(figures.wireMs), median(figures.reportedMs), median(figures.errorMs),
                     lag, median(figures.overMs), median(figures.peakMiB));
@@ -195,9 +190,8 @@ int main(int argc, char **argv)
         worstPeak =
             std::max(worstPeak, *std::max_element(figures.peakMiB.begin(), figures.peakMiB.end()));
     }
-    if (allErrors.empty()) {
+    if (allErrors.empty())
         return 1;
-    }
     const double error = median(allErrors);
     const double over = median(allOver);
     std::printf("fixed cost per run: %.1f ms over the ideal, of which process start and exit "

@@ -29,14 +29,12 @@ std::optional<Addresses> lookUp(const std::string &host, const std::string &port
             return;
         }
         Addresses addresses;
-        for (const auto &entry : results) {
+        for (const auto &entry : results)
             addresses.push_back(entry.endpoint().address());
-        }
         promise->set_value(std::move(addresses));
     }).detach();
-    if (answer.wait_until(deadline) != std::future_status::ready) {
+    if (answer.wait_until(deadline) != std::future_status::ready)
         return std::nullopt;
-    }
     return answer.get();
 }
 
@@ -48,16 +46,14 @@ EndpointResolver::resolveEndpoints(Clock::time_point deadline, const std::string
 {
     // The system calls below read the host as a C string: an empty one would stand for this
     // machine and a NUL byte would cut the name short, so neither names a node.
-    if (host.empty() || host.find('\0') != std::string::npos) {
+    if (host.empty() || host.find('\0') != std::string::npos)
         return std::nullopt;
-    }
     std::error_code error;
     const asio::ip::address literal = asio::ip::make_address(host, error);
     const std::optional<Addresses> addresses =
         error ? lookUp(host, port, deadline) : Addresses{literal};
-    if (!addresses || addresses->empty()) {
+    if (!addresses || addresses->empty())
         return std::nullopt;
-    }
     return endpointTexts(*addresses, port);
 }
 
@@ -67,15 +63,13 @@ EndpointResolver::endpointTexts(const std::vector<asio::ip::address> &addresses,
 {
     std::vector<std::string> texts;
     for (asio::ip::address address : addresses) {
-        if (address.is_v6() && address.to_v6().is_v4_mapped()) {
+        if (address.is_v6() && address.to_v6().is_v4_mapped())
             address = asio::ip::make_address_v4(asio::ip::v4_mapped, address.to_v6());
-        }
         const std::string text = address.to_string();
         const std::string endpoint =
             text.find(':') != std::string::npos ? "[" + text + "]:" + port : text + ":" + port;
-        if (std::find(texts.begin(), texts.end(), endpoint) == texts.end()) {
+        if (std::find(texts.begin(), texts.end(), endpoint) == texts.end())
             texts.push_back(endpoint);
-        }
     }
     return texts;
 }

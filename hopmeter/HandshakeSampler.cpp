@@ -11,9 +11,8 @@ std::int64_t decimalOrZero(std::string_view text)
 {
     if (!text.empty() && text.front() == '+') {
         text.remove_prefix(1);
-        if (!text.empty() && text.front() == '-') {
+        if (!text.empty() && text.front() == '-')
             return 0;
-        }
     }
     std::int64_t value = 0;
     const auto [end, result] = std::from_chars(text.data(), text.data() + text.size(), value);
@@ -33,23 +32,19 @@ std::int64_t HandshakeSampler::sample(const std::string &configuration,
     using namespace wireguard;
     // Logging off; the device is closed by its destructor on every way out.
     Device device(std::make_unique<MemoryTun>(), std::make_unique<UdpBind>(), Logger());
-    if (device.ipcSet(configuration) || device.up()) {
+    if (device.ipcSet(configuration) || device.up())
         return -1;
-    }
     const auto peer = device.lookupPeer(publicKey);
-    if (!peer) {
+    if (!peer)
         return -1;
-    }
     const std::uint64_t handshakesBefore = device.completedHandshakes();
     const auto start = std::chrono::system_clock::now();
     const auto pollingStart = std::chrono::steady_clock::now();
-    if (device.sendHandshakeInitiation(peer)) {
+    if (device.sendHandshakeInitiation(peer))
         return -1;
-    }
     while (std::chrono::steady_clock::now() - pollingStart < pollLimit) {
-        if (const auto milliseconds = handshakeMilliseconds(device.ipcGet(), start)) {
+        if (const auto milliseconds = handshakeMilliseconds(device.ipcGet(), start))
             return *milliseconds;
-        }
         // The pause ends early when the device reports a completed handshake; the value
         // itself still comes from the "get" text.
         device.waitForHandshakesBeyond(handshakesBefore, pollInterval);
@@ -68,19 +63,16 @@ HandshakeSampler::handshakeMilliseconds(std::string_view getText,
         const std::string_view line = getText.substr(0, end);
         getText = end == std::string_view::npos ? std::string_view() : getText.substr(end + 1);
         const auto equals = line.find('=');
-        if (equals == std::string_view::npos) {
+        if (equals == std::string_view::npos)
             continue;
-        }
         const std::string_view key = line.substr(0, equals);
-        if (key == "last_handshake_time_sec") {
+        if (key == "last_handshake_time_sec")
             seconds = decimalOrZero(line.substr(equals + 1));
-        } else if (key == "last_handshake_time_nsec") {
+        else if (key == "last_handshake_time_nsec")
             nanoseconds = decimalOrZero(line.substr(equals + 1));
-        }
     }
-    if (seconds <= 0) {
+    if (seconds <= 0)
         return std::nullopt;
-    }
     using namespace std::chrono;
     const std::int64_t startNanos =
         duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
@@ -90,11 +82,9 @@ HandshakeSampler::handshakeMilliseconds(std::string_view getText,
                                         static_cast<long double>(nanoseconds) -
                                         static_cast<long double>(startNanos % 1000000000);
     const long double milliseconds = differenceNanos / 1e6L;
-    if (milliseconds <= 1.0L) {
+    if (milliseconds <= 1.0L)
         return 1;
-    }
-    if (milliseconds >= 9.2e18L) {
+    if (milliseconds >= 9.2e18L)
         return INT64_MAX;
-    }
     return static_cast<std::int64_t>(milliseconds);
 }

@@ -30,30 +30,25 @@ Probe Probe::standard()
 std::optional<Probe::Result> Probe::run(std::string_view inputText) const
 {
     const auto input = ProbeInput::parse(inputText);
-    if (!input) {
+    if (!input)
         return std::nullopt;
-    }
     const auto hostPort = HostPort::split(input->endpoint);
-    if (!hostPort || !HostPort::isValidPort(hostPort->port)) {
+    if (!hostPort || !HostPort::isValidPort(hostPort->port))
         return std::nullopt;
-    }
     auto endpoints = resolver(hostPort->host, hostPort->port);
-    if (!endpoints || endpoints->empty()) {
+    if (!endpoints || endpoints->empty())
         return std::nullopt;
-    }
     const std::string base = configuration(*input);
     std::vector<std::int64_t> samples;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (attempt > 0) {
+        if (attempt > 0)
             pause(pauseBetweenAttempts);
-        }
         const std::int64_t milliseconds =
             sampler(base + "endpoint=" + endpoints->front() + "\n", input->publicKey);
-        if (milliseconds >= 0) {
+        if (milliseconds >= 0)
             samples.push_back(milliseconds);
-        } else if (endpoints->size() > 1) {
+        else if (endpoints->size() > 1)
             std::rotate(endpoints->begin(), endpoints->begin() + 1, endpoints->end());
-        }
     }
     return Result{median(samples), static_cast<int>(samples.size())};
 }
@@ -63,17 +58,15 @@ std::string Probe::configuration(const ProbeInput &input)
     using wireguard::Hex;
     std::string text = "private_key=" + Hex::encode(input.privateKey) + "\n" +
                        "public_key=" + Hex::encode(input.publicKey) + "\n";
-    if (input.presharedKey) {
+    if (input.presharedKey)
         text += "preshared_key=" + Hex::encode(*input.presharedKey) + "\n";
-    }
     return text;
 }
 
 std::int64_t Probe::median(std::vector<std::int64_t> samples)
 {
-    if (samples.empty()) {
+    if (samples.empty())
         return -1;
-    }
     std::sort(samples.begin(), samples.end());
     const std::size_t n = samples.size();
     // Halve each before adding, so two huge samples cannot overflow; the remainders add back.

@@ -19,12 +19,10 @@ std::string lowerCase(std::string text)
 // A JSON string or null as text; nothing for any other kind of value.
 std::optional<std::string> textOf(const nlohmann::ordered_json &value)
 {
-    if (value.is_null()) {
+    if (value.is_null())
         return std::string();
-    }
-    if (!value.is_string()) {
+    if (!value.is_string())
         return std::nullopt;
-    }
     return value.get<std::string>();
 }
 
@@ -34,18 +32,16 @@ std::optional<wireguard::Bytes> decodeBase64(const std::string &text)
     std::size_t length = 0;
     if (!text.empty() &&
         sodium_base642bin(out.data(), out.size(), text.data(), text.size(), nullptr, &length,
-                          nullptr, sodium_base64_VARIANT_ORIGINAL) != 0) {
+                          nullptr, sodium_base64_VARIANT_ORIGINAL) != 0)
         return std::nullopt;
-    }
     out.resize(length);
     return out;
 }
 
 std::optional<wireguard::Key> asKey(const wireguard::Bytes &bytes)
 {
-    if (bytes.size() != wireguard::keySize) {
+    if (bytes.size() != wireguard::keySize)
         return std::nullopt;
-    }
     wireguard::Key key;
     std::copy(bytes.begin(), bytes.end(), key.begin());
     return key;
@@ -63,9 +59,8 @@ std::optional<ProbeInput> ProbeInput::parse(std::string_view text)
     } catch (const nlohmann::ordered_json::exception &) {
         return std::nullopt;
     }
-    if (!document.is_object()) {
+    if (!document.is_object())
         return std::nullopt;
-    }
 
     // Later keys override earlier ones that differ only in letter case.
     std::string fields[4];
@@ -75,9 +70,8 @@ std::optional<ProbeInput> ProbeInput::parse(std::string_view text)
         for (int i = 0; i < 4; ++i) {
             if (name == names[i]) {
                 const auto valueText = textOf(value);
-                if (!valueText) {
+                if (!valueText)
                     return std::nullopt;
-                }
                 fields[i] = *valueText;
             }
         }
@@ -86,23 +80,20 @@ std::optional<ProbeInput> ProbeInput::parse(std::string_view text)
     std::optional<wireguard::Bytes> decoded[3];
     for (int i = 0; i < 3; ++i) {
         decoded[i] = decodeBase64(fields[i]);
-        if (!decoded[i]) {
+        if (!decoded[i])
             return std::nullopt;
-        }
     }
     ProbeInput input;
     const auto privateKey = asKey(*decoded[0]);
     const auto publicKey = asKey(*decoded[1]);
-    if (!privateKey || !publicKey) {
+    if (!privateKey || !publicKey)
         return std::nullopt;
-    }
     input.privateKey = *privateKey;
     input.publicKey = *publicKey;
     if (!decoded[2]->empty()) {
         input.presharedKey = asKey(*decoded[2]);
-        if (!input.presharedKey) {
+        if (!input.presharedKey)
             return std::nullopt;
-        }
     }
     input.endpoint = fields[3];
     sodium_memzero(decoded[0]->data(), decoded[0]->size());

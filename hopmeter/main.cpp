@@ -15,9 +15,8 @@ std::string readInput()
     std::size_t length = 0;
     while (length < text.size()) {
         const std::size_t got = std::fread(text.data() + length, 1, text.size() - length, stdin);
-        if (got == 0) {
+        if (got == 0)
             break;
-        }
         length += got;
     }
     text.resize(length);

@@ -15,9 +15,8 @@ CookieChecker::CookieChecker(const Key &ownPublicKey)
 
 bool CookieChecker::checkMac1(ByteView message) const
 {
-    if (message.size() < macsSize) {
+    if (message.size() < macsSize)
         return false;
-    }
     const std::size_t mac1Offset = message.size() - macsSize;
     const Crypto::Mac expected = Crypto::mac(mac1Key, message.first(mac1Offset));
     return Crypto::equalInConstantTime(expected, message.subspan(mac1Offset, Crypto::macSize));
@@ -25,9 +24,8 @@ bool CookieChecker::checkMac1(ByteView message) const
 
 bool CookieChecker::checkMac2(ByteView message, ByteView sourceAddress)
 {
-    if (message.size() < macsSize) {
+    if (message.size() < macsSize)
         return false;
-    }
     const std::size_t mac2Offset = message.size() - Crypto::macSize;
     const Crypto::Mac cookie = cookieFor(sourceAddress);
     const Crypto::Mac expected = Crypto::mac(cookie, message.first(mac2Offset));

@@ -27,22 +27,19 @@ void CookieGenerator::addMacs(Bytes &message)
     sentMac1 = true;
     std::copy(lastMac1.begin(), lastMac1.end(), message.begin() + mac1Offset);
     Crypto::Mac mac2{};
-    if (holdsCookie()) {
+    if (holdsCookie())
         mac2 = Crypto::mac(cookie, ByteView(message.data(), mac2Offset));
-    }
     std::copy(mac2.begin(), mac2.end(), message.begin() + mac2Offset);
 }
 
 bool CookieGenerator::consumeReply(const CookieReply &reply)
 {
-    if (!sentMac1) {
+    if (!sentMac1)
         return false;
-    }
     const auto opened =
         Crypto::openExtended(cookieKey, reply.nonce, reply.encryptedCookie, lastMac1);
-    if (!opened || opened->size() != cookie.size()) {
+    if (!opened || opened->size() != cookie.size())
         return false;
-    }
     std::copy(opened->begin(), opened->end(), cookie.begin());
     cookieReceived = Clock::now();
     return true;

@@ -14,9 +14,8 @@ Key Crypto::hash(std::initializer_list<ByteView> parts)
 {
     blake2s_state state;
     blake2s_init(&state, keySize);
-    for (const ByteView part : parts) {
+    for (const ByteView part : parts)
         blake2s_update(&state, part.data(), part.size());
-    }
     Key out;
     blake2s_final(&state, out.data(), out.size());
     return out;
@@ -48,18 +47,16 @@ Key Crypto::publicKey(const Key &privateKey)
 std::optional<Key> Crypto::dh(const Key &privateKey, const Key &publicKey)
 {
     Key out;
-    if (crypto_scalarmult_curve25519(out.data(), privateKey.data(), publicKey.data()) != 0) {
+    if (crypto_scalarmult_curve25519(out.data(), privateKey.data(), publicKey.data()) != 0)
         return std::nullopt;
-    }
     return out;
 }
 
 Crypto::Nonce Crypto::counterNonce(std::uint64_t counter)
 {
     Nonce nonce{};
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8; ++i)
         nonce[4 + i] = static_cast<std::uint8_t>(counter >> (8 * i));
-    }
     return nonce;
 }
 
@@ -76,16 +73,14 @@ Bytes Crypto::seal(const Key &key, const Nonce &nonce, ByteView plaintext, ByteV
 
 std::optional<Bytes> Crypto::open(const Key &key, const Nonce &nonce, ByteView sealed, ByteView ad)
 {
-    if (sealed.size() < tagSize) {
+    if (sealed.size() < tagSize)
         return std::nullopt;
-    }
     Bytes out(sealed.size() - tagSize);
     unsigned long long length = 0;
     if (crypto_aead_chacha20poly1305_ietf_decrypt(out.data(), &length, nullptr, sealed.data(),
                                                   sealed.size(), ad.data(), ad.size(), nonce.data(),
-                                                  key.data()) != 0) {
+                                                  key.data()) != 0)
         return std::nullopt;
-    }
     out.resize(length);
     return out;
 }
@@ -105,16 +100,14 @@ Bytes Crypto::sealExtended(const Key &key, const ExtendedNonce &nonce, ByteView 
 std::optional<Bytes> Crypto::openExtended(const Key &key, const ExtendedNonce &nonce,
                                           ByteView sealed, ByteView ad)
 {
-    if (sealed.size() < tagSize) {
+    if (sealed.size() < tagSize)
         return std::nullopt;
-    }
     Bytes out(sealed.size() - tagSize);
     unsigned long long length = 0;
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), &length, nullptr, sealed.data(),
                                                    sealed.size(), ad.data(), ad.size(),
-                                                   nonce.data(), key.data()) != 0) {
+                                                   nonce.data(), key.data()) != 0)
         return std::nullopt;
-    }
     out.resize(length);
     return out;
 }

@@ -41,15 +41,12 @@ std::string Device::ipcGet()
 std::error_code Device::up()
 {
     const Lock lock(mutex);
-    if (closed) {
+    if (closed)
         return std::make_error_code(std::errc::operation_not_permitted);
-    }
-    if (running) {
+    if (running)
         return {};
-    }
-    if (!packetDevice->isUp()) {
+    if (!packetDevice->isUp())
         return std::make_error_code(std::errc::network_down);
-    }
     return startWorker();
 }
 
@@ -72,9 +69,8 @@ std::error_code Device::startWorker()
 void Device::stopWorker()
 {
     bind->stop();
-    if (worker.joinable()) {
+    if (worker.joinable())
         worker.join();
-    }
     bind->release();
 }
 
@@ -89,16 +85,14 @@ void Device::close()
     {
         const Lock lock(mutex);
         closed = true;
-        if (!running) {
+        if (!running)
             return;
-        }
         running = false;
     }
     stopWorker();
     const Lock lock(mutex);
-    for (const auto &peer : peers) {
+    for (const auto &peer : peers)
         forgetSession(*peer);
-    }
     handshakeCompleted.notify_all();
 }
 
@@ -113,45 +107,37 @@ std::shared_ptr<Peer> Device::lookupPeer(const Key &publicKey)
 
 std::error_code Device::sendHandshakeInitiation(const std::shared_ptr<Peer> &peer)
 {
-    if (!peer) {
+    if (!peer)
         return std::make_error_code(std::errc::invalid_argument);
-    }
-    if (!isUp()) {
+    if (!isUp())
         return std::make_error_code(std::errc::not_connected);
-    }
     auto answer = std::make_shared<std::promise<std::error_code>>();
     auto result = answer->get_future();
     bind->post([this, peer, answer] { answer->set_value(initiate(peer)); });
-    if (result.wait_for(workerAnswerLimit) != std::future_status::ready) {
+    if (result.wait_for(workerAnswerLimit) != std::future_status::ready)
         return std::make_error_code(std::errc::timed_out);
-    }
     return result.get();
 }
 
 std::error_code Device::initiate(const std::shared_ptr<Peer> &peer)
 {
     const Lock lock(mutex);
-    if (!identity) {
+    if (!identity)
         return std::make_error_code(std::errc::no_such_device_or_address);
-    }
-    if (!peer->endpoint) {
+    if (!peer->endpoint)
         return std::make_error_code(std::errc::destination_address_required);
-    }
-    if (std::find(peers.begin(), peers.end(), peer) == peers.end()) {
+    if (std::find(peers.begin(), peers.end(), peer) == peers.end())
         return std::make_error_code(std::errc::no_such_device_or_address);
-    }
-    if (peer->pendingIndex) {
+    if (peer->pendingIndex)
         indices.erase(*peer->pendingIndex);
-    }
     const std::uint32_t index = newIndex(peer);
     peer->pendingIndex = index;
     Key ephemeral = Crypto::generatePrivateKey();
     const auto initiation = peer->handshake.createInitiation(*identity, peer->publicKey(),
                                                              ephemeral, index, Tai64n::now());
     Crypto::wipe(ephemeral);
-    if (!initiation) {
+    if (!initiation)
         return std::make_error_code(std::errc::invalid_argument);
-    }
     Bytes wire = initiation->serialize();
     peer->cookies.addMacs(wire);
     const std::error_code error = bind->send(*peer->endpoint, wire);
@@ -164,17 +150,15 @@ std::error_code Device::initiate(const std::shared_ptr<Peer> &peer)
 
 void Device::send(Peer &peer, const UdpBind::Endpoint &destination, ByteView packet)
 {
-    if (!bind->send(destination, packet)) {
+    if (!bind->send(destination, packet))
         peer.txBytes += packet.size();
-    }
 }
 
 void Device::receive(ByteView packet, const UdpBind::Endpoint &source)
 {
     const Lock lock(mutex);
-    if (silent || !identity) {
+    if (silent || !identity)
         return;
-    }
     switch (messageTypeOf(packet).value_or(MessageType{})) {
     case MessageType::Initiation:
         receiveInitiation(packet, source);
@@ -194,9 +178,8 @@ void Device::receive(ByteView packet, const UdpBind::Endpoint &source)
 bool Device::demandCookie(ByteView packet, std::uint32_t sender, const UdpBind::Endpoint &source)
 {
     const Bytes address = UdpBind::addressBytes(source);
-    if (!underLoad || cookieChecker->checkMac2(packet, address)) {
+    if (!underLoad || cookieChecker->checkMac2(packet, address))
         return false;
-    }
     const Bytes reply = cookieChecker->createReply(packet, sender, address).serialize();
     bind->send(source, reply);
     logger.verbose("under load: sent a cookie reply to " + UdpBind::formatEndpoint(source));
@@ -207,19 +190,16 @@ void Device::receiveInitiation(ByteView packet, const UdpBind::Endpoint &source)
 {
     const auto initiation = Initiation::parse(packet);
     if (!initiation || !cookieChecker->checkMac1(packet) ||
-        demandCookie(packet, initiation->sender, source)) {
+        demandCookie(packet, initiation->sender, source))
         return;
-    }
     const auto consumed = Handshake::consumeInitiation(*identity, *initiation);
-    if (!consumed) {
+    if (!consumed)
         return;
-    }
     const auto found = std::find_if(peers.begin(), peers.end(), [&](const auto &peer) {
         return peer->publicKey() == consumed->peerStatic;
     });
-    if (found == peers.end()) {
+    if (found == peers.end())
         return;
-    }
     const std::shared_ptr<Peer> peer = *found;
     if (!peer->handshake.acceptInitiation(*consumed, Handshake::Clock::now())) {
         logger.verbose("refused a replayed or too frequent initiation");
@@ -247,17 +227,14 @@ void Device::receiveResponse(ByteView packet, const UdpBind::Endpoint &source)
 {
     const auto response = Response::parse(packet);
     if (!response || !cookieChecker->checkMac1(packet) ||
-        demandCookie(packet, response->sender, source)) {
+        demandCookie(packet, response->sender, source))
         return;
-    }
     const auto entry = indices.find(response->receiver);
-    if (entry == indices.end() || entry->second.keypair) {
+    if (entry == indices.end() || entry->second.keypair)
         return;
-    }
     const auto peer = entry->second.peer.lock();
-    if (!peer || !peer->handshake.consumeResponse(*identity, *response, peer->presharedKey)) {
+    if (!peer || !peer->handshake.consumeResponse(*identity, *response, peer->presharedKey))
         return;
-    }
     peer->rxBytes += packet.size();
     peer->endpoint = source;
     peer->pendingIndex.reset();
@@ -274,34 +251,28 @@ void Device::receiveResponse(ByteView packet, const UdpBind::Endpoint &source)
 void Device::receiveCookieReply(ByteView packet)
 {
     const auto reply = CookieReply::parse(packet);
-    if (!reply) {
+    if (!reply)
         return;
-    }
     const auto entry = indices.find(reply->receiver);
-    if (entry == indices.end()) {
+    if (entry == indices.end())
         return;
-    }
-    if (const auto peer = entry->second.peer.lock(); peer && peer->cookies.consumeReply(*reply)) {
+    if (const auto peer = entry->second.peer.lock(); peer && peer->cookies.consumeReply(*reply))
         logger.verbose("kept a cookie");
-    }
 }
 
 void Device::receiveTransport(ByteView packet, const UdpBind::Endpoint &source)
 {
     const auto header = TransportHeader::parse(packet);
-    if (!header) {
+    if (!header)
         return;
-    }
     const auto entry = indices.find(header->receiver);
-    if (entry == indices.end() || !entry->second.keypair) {
+    if (entry == indices.end() || !entry->second.keypair)
         return;
-    }
     const auto peer = entry->second.peer.lock();
     const std::shared_ptr<Keypair> keypair = entry->second.keypair;
     auto payload = peer ? keypair->open(*header, packet) : std::nullopt;
-    if (!payload) {
+    if (!payload)
         return;
-    }
     peer->rxBytes += packet.size();
     peer->endpoint = source;
     if (keypair == peer->next) {
@@ -311,9 +282,8 @@ void Device::receiveTransport(ByteView packet, const UdpBind::Endpoint &source)
         ++confirmed;
         markHandshakeComplete(*peer);
     }
-    if (!payload->empty()) {
+    if (!payload->empty())
         packetDevice->write(std::move(*payload));
-    }
 }
 
 void Device::markHandshakeComplete(Peer &peer)
@@ -326,9 +296,8 @@ void Device::markHandshakeComplete(Peer &peer)
 std::uint32_t Device::newIndex(const std::shared_ptr<Peer> &peer)
 {
     std::uint32_t index = Crypto::randomIndex();
-    while (indices.count(index) != 0) {
+    while (indices.count(index) != 0)
         index = Crypto::randomIndex();
-    }
     indices[index] = IndexEntry{peer, nullptr};
     return index;
 }
@@ -365,9 +334,8 @@ void Device::removePeer(const Key &publicKey)
 
 void Device::setPrivateKey(const Key &privateKey)
 {
-    for (const auto &peer : peers) {
+    for (const auto &peer : peers)
         forgetSession(*peer);
-    }
     if (Crypto::isZero(privateKey)) {
         identity.reset();
         cookieChecker.reset();
@@ -383,9 +351,8 @@ std::error_code Device::rebind()
 {
     {
         const Lock lock(mutex);
-        if (!running) {
+        if (!running)
             return {};
-        }
         running = false;
     }
     stopWorker();

@@ -24,9 +24,8 @@ ByteView text(std::string_view s)
 std::optional<Key> mixDh(Key &chainingKey, const Key &privateKey, const Key &publicKey)
 {
     auto shared = Crypto::dh(privateKey, publicKey);
-    if (!shared) {
+    if (!shared)
         return std::nullopt;
-    }
     auto [next, key] = Kdf::derive2(chainingKey, *shared);
     Crypto::wipe(*shared);
     chainingKey = next;
@@ -100,16 +99,14 @@ std::optional<Initiation> Handshake::createInitiation(const StaticIdentity &own,
 
 bool Handshake::consumeResponse(const StaticIdentity &own, const Response &response, const Key &psk)
 {
-    if (current != State::InitiationCreated || response.receiver != local) {
+    if (current != State::InitiationCreated || response.receiver != local)
         return false;
-    }
     Key nextHash = Crypto::hash({hash, response.ephemeral});
     Key nextChainingKey = Kdf::derive1(chainingKey, response.ephemeral);
     for (const Key *privateKey : std::array<const Key *, 2>{&localEphemeral, &own.privateKey}) {
         auto shared = Crypto::dh(*privateKey, response.ephemeral);
-        if (!shared) {
+        if (!shared)
             return false;
-        }
         nextChainingKey = Kdf::derive1(nextChainingKey, *shared);
         Crypto::wipe(*shared);
     }
@@ -119,9 +116,8 @@ bool Handshake::consumeResponse(const StaticIdentity &own, const Response &respo
         Crypto::open(key, Crypto::counterNonce(0), response.encryptedNothing, nextHash).has_value();
     Crypto::wipe(key);
     Crypto::wipe(tau);
-    if (!authentic) {
+    if (!authentic)
         return false;
-    }
     chainingKey = chained;
     hash = Crypto::hash({nextHash, response.encryptedNothing});
     remote = response.sender;
@@ -141,27 +137,23 @@ std::optional<ConsumedInitiation> Handshake::consumeInitiation(const StaticIdent
     out.chainingKey = Kdf::derive1(out.chainingKey, initiation.ephemeral);
 
     auto key = mixDh(out.chainingKey, own.privateKey, initiation.ephemeral);
-    if (!key) {
+    if (!key)
         return std::nullopt;
-    }
     const auto peerStatic =
         Crypto::open(*key, Crypto::counterNonce(0), initiation.encryptedStatic, out.hash);
-    if (!peerStatic) {
+    if (!peerStatic)
         return std::nullopt;
-    }
     copyInto(out.peerStatic, *peerStatic);
     out.hash = Crypto::hash({out.hash, initiation.encryptedStatic});
 
     key = mixDh(out.chainingKey, own.privateKey, out.peerStatic);
-    if (!key) {
+    if (!key)
         return std::nullopt;
-    }
     const auto timestamp =
         Crypto::open(*key, Crypto::counterNonce(0), initiation.encryptedTimestamp, out.hash);
     Crypto::wipe(*key);
-    if (!timestamp) {
+    if (!timestamp)
         return std::nullopt;
-    }
     copyInto(out.timestamp, *timestamp);
     out.hash = Crypto::hash({out.hash, initiation.encryptedTimestamp});
     return out;
@@ -169,12 +161,10 @@ std::optional<ConsumedInitiation> Handshake::consumeInitiation(const StaticIdent
 
 bool Handshake::acceptInitiation(const ConsumedInitiation &initiation, Clock::time_point now)
 {
-    if (!(latestTimestamp < initiation.timestamp)) {
+    if (!(latestTimestamp < initiation.timestamp))
         return false;
-    }
-    if (lastInitiationTaken && now - *lastInitiationTaken <= initiationRate) {
+    if (lastInitiationTaken && now - *lastInitiationTaken <= initiationRate)
         return false;
-    }
     clear();
     latestTimestamp = initiation.timestamp;
     lastInitiationTaken = now;
@@ -220,9 +210,8 @@ Response Handshake::createResponse(const Key &psk, const Key &ephemeralPrivate,
 std::unique_ptr<Keypair> Handshake::deriveKeypair()
 {
     const bool initiator = current == State::ResponseConsumed;
-    if (!initiator && current != State::ResponseCreated) {
+    if (!initiator && current != State::ResponseCreated)
         return nullptr;
-    }
     auto [first, second] = Kdf::derive2(chainingKey, {});
     auto keypair = initiator ? std::make_unique<Keypair>(first, second, local, remote, true)
                              : std::make_unique<Keypair>(second, first, local, remote, false);

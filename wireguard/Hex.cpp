@@ -5,15 +5,12 @@ namespace wireguard {
 namespace {
 int digitValue(char c)
 {
-    if (c >= '0' && c <= '9') {
+    if (c >= '0' && c <= '9')
         return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
+    if (c >= 'a' && c <= 'f')
         return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
+    if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
-    }
     return -1;
 }
 } // namespace
@@ -32,16 +29,14 @@ std::string Hex::encode(std::span<const std::uint8_t> bytes)
 
 std::optional<Key> Hex::decodeKey(std::string_view text)
 {
-    if (text.size() != keySize * 2) {
+    if (text.size() != keySize * 2)
         return std::nullopt;
-    }
     Key key;
     for (std::size_t i = 0; i < keySize; ++i) {
         const int high = digitValue(text[2 * i]);
         const int low = digitValue(text[2 * i + 1]);
-        if (high < 0 || low < 0) {
+        if (high < 0 || low < 0)
             return std::nullopt;
-        }
         key[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
     return key;

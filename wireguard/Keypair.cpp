@@ -29,9 +29,8 @@ std::optional<Bytes> Keypair::open(const TransportHeader &header, ByteView messa
     const std::lock_guard lock(mutex);
     auto payload = Crypto::open(receiveKey, Crypto::counterNonce(header.counter),
                                 message.subspan(TransportHeader::size), {});
-    if (!payload || !replay.accept(header.counter)) {
+    if (!payload || !replay.accept(header.counter))
         return std::nullopt;
-    }
     return payload;
 }
 

@@ -6,16 +6,14 @@ Logger::Logger(Level level, Sink sink) : level(level), sink(std::move(sink)) {}
 
 void Logger::error(std::string_view line) const
 {
-    if (level != Level::Silent && sink) {
+    if (level != Level::Silent && sink)
         sink(line);
-    }
 }
 
 void Logger::verbose(std::string_view line) const
 {
-    if (level == Level::Verbose && sink) {
+    if (level == Level::Verbose && sink)
         sink(line);
-    }
 }
 
 } // namespace wireguard

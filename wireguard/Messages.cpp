@@ -23,9 +23,8 @@ public:
 private:
     void little(std::uint64_t v, int count)
     {
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i)
             bytes.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        }
     }
 };
 
@@ -45,9 +44,8 @@ private:
     std::uint64_t little(int count)
     {
         std::uint64_t v = 0;
-        for (int i = 0; i < count; ++i) {
+        for (int i = 0; i < count; ++i)
             v |= std::uint64_t(bytes[offset + i]) << (8 * i);
-        }
         offset += count;
         return v;
     }
@@ -64,12 +62,10 @@ bool hasShape(ByteView packet, MessageType type, std::size_t size)
 
 std::optional<MessageType> messageTypeOf(ByteView packet)
 {
-    if (packet.size() < 4 || packet[1] != 0 || packet[2] != 0 || packet[3] != 0) {
+    if (packet.size() < 4 || packet[1] != 0 || packet[2] != 0 || packet[3] != 0)
         return std::nullopt;
-    }
-    if (packet[0] < 1 || packet[0] > 4) {
+    if (packet[0] < 1 || packet[0] > 4)
         return std::nullopt;
-    }
     return static_cast<MessageType>(packet[0]);
 }
 
@@ -88,9 +84,8 @@ Bytes Initiation::serialize() const
 
 std::optional<Initiation> Initiation::parse(ByteView packet)
 {
-    if (!hasShape(packet, MessageType::Initiation, size)) {
+    if (!hasShape(packet, MessageType::Initiation, size))
         return std::nullopt;
-    }
     Reader r(packet);
     Initiation m;
     m.sender = r.u32();
@@ -117,9 +112,8 @@ Bytes Response::serialize() const
 
 std::optional<Response> Response::parse(ByteView packet)
 {
-    if (!hasShape(packet, MessageType::Response, size)) {
+    if (!hasShape(packet, MessageType::Response, size))
         return std::nullopt;
-    }
     Reader r(packet);
     Response m;
     m.sender = r.u32();
@@ -143,9 +137,8 @@ Bytes CookieReply::serialize() const
 
 std::optional<CookieReply> CookieReply::parse(ByteView packet)
 {
-    if (!hasShape(packet, MessageType::CookieReply, size)) {
+    if (!hasShape(packet, MessageType::CookieReply, size))
         return std::nullopt;
-    }
     Reader r(packet);
     CookieReply m;
     m.receiver = r.u32();
@@ -166,9 +159,8 @@ Bytes TransportHeader::serialize(ByteView sealedPayload) const
 
 std::optional<TransportHeader> TransportHeader::parse(ByteView packet)
 {
-    if (packet.size() < minimumMessageSize || messageTypeOf(packet) != MessageType::Transport) {
+    if (packet.size() < minimumMessageSize || messageTypeOf(packet) != MessageType::Transport)
         return std::nullopt;
-    }
     Reader r(packet);
     TransportHeader h;
     h.receiver = r.u32();

@@ -13,9 +13,8 @@ bool ReplayWindow::accept(std::uint64_t counter)
         return true;
     }
     const std::uint64_t behind = newest - counter;
-    if (behind >= width || (seen >> behind & 1) != 0) {
+    if (behind >= width || (seen >> behind & 1) != 0)
         return false;
-    }
     seen |= std::uint64_t(1) << behind;
     return true;
 }

@@ -11,19 +11,16 @@ Responder::Responder(const Options &options)
 {
     std::error_code error;
     const auto local = asio::ip::make_address(options.address, error);
-    if (error) {
+    if (error)
         return;
-    }
     node =
         std::make_unique<Device>(std::make_unique<MemoryTun>(), std::make_unique<UdpBind>(local));
     std::string config = "private_key=" + Hex::encode(options.privateKey) + "\n";
-    if (options.port != 0) {
+    if (options.port != 0)
         config += "listen_port=" + std::to_string(options.port) + "\n";
-    }
     config += "public_key=" + Hex::encode(options.peerPublicKey) + "\n";
-    if (!Crypto::isZero(options.presharedKey)) {
+    if (!Crypto::isZero(options.presharedKey))
         config += "preshared_key=" + Hex::encode(options.presharedKey) + "\n";
-    }
     running = !node->ipcSet(config) && !node->up();
 }
 
@@ -63,16 +60,14 @@ bool Responder::waitForConfirmedSessions(std::uint64_t count, std::chrono::milli
 
 void Responder::setSilent(bool silent)
 {
-    if (node) {
+    if (node)
         node->setSilent(silent);
-    }
 }
 
 void Responder::setUnderLoad(bool underLoad)
 {
-    if (node) {
+    if (node)
         node->setUnderLoad(underLoad);
-    }
 }
 
 Device &Responder::device()

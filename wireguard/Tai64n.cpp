@@ -22,12 +22,10 @@ Tai64n::Stamp Tai64n::fromTime(std::chrono::system_clock::time_point instant)
     const std::uint64_t label = labelBase + static_cast<std::uint64_t>(seconds);
     const std::uint32_t whitened = static_cast<std::uint32_t>(nanos) & ~whitenerMask;
     Stamp stamp;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8; ++i)
         stamp[i] = static_cast<std::uint8_t>(label >> (56 - 8 * i));
-    }
-    for (int i = 0; i < 4; ++i) {
+    for (int i = 0; i < 4; ++i)
         stamp[8 + i] = static_cast<std::uint8_t>(whitened >> (24 - 8 * i));
-    }
     return stamp;
 }
 
@@ -37,9 +35,8 @@ Tai64n::Stamp Tai64n::now()
     static Stamp latest{};
     const Stamp current = fromTime(std::chrono::system_clock::now());
     const std::lock_guard lock(mutex);
-    if (latest < current) {
+    if (latest < current)
         latest = current;
-    }
     return latest;
 }
 

@@ -35,20 +35,16 @@ std::error_code UdpBind::open(std::uint16_t port, Receiver onPacket)
     // With any free port asked for, a port free for IPv4 may be taken for IPv6: try again.
     for (int attempt = 0; attempt < (port == 0 ? bindAttempts : 1); ++attempt) {
         error = bindBoth(port);
-        if (!error) {
+        if (!error)
             break;
-        }
         release();
     }
-    if (error) {
+    if (error)
         return error;
-    }
     io.restart();
-    for (const auto &socket : {v4, v6}) {
-        if (socket) {
+    for (const auto &socket : {v4, v6})
+        if (socket)
             receiveOn(socket);
-        }
-    }
     return {};
 }
 
@@ -59,18 +55,14 @@ std::error_code UdpBind::bindBoth(std::uint16_t port)
         auto socket = std::make_shared<Socket>(io);
         const Endpoint local(address, port);
         socket->socket.open(local.protocol(), error);
-        if (error) {
+        if (error)
             return nullptr;
-        }
-        if (address.is_v6()) {
+        if (address.is_v6())
             socket->socket.set_option(asio::ip::v6_only(true), error);
-        }
-        if (!error) {
+        if (!error)
             socket->socket.bind(local, error);
-        }
-        if (error) {
+        if (error)
             return nullptr;
-        }
         port = socket->socket.local_endpoint(error).port();
         return error ? nullptr : std::move(socket);
     };
@@ -89,9 +81,8 @@ std::error_code UdpBind::bindBoth(std::uint16_t port)
                 v4Error == asio::error::address_family_not_supported ? std::error_code{} : v4Error;
         }
     }
-    if (!error && !v4 && !v6) {
+    if (!error && !v4 && !v6)
         error = asio::error::address_family_not_supported;
-    }
     boundPort = error ? 0 : port;
     return error;
 }
@@ -102,13 +93,11 @@ void UdpBind::receiveOn(std::shared_ptr<Socket> socket)
     owned.socket.async_receive_from(
         asio::buffer(owned.buffer), owned.source,
         [this, socket = std::move(socket)](const std::error_code &error, std::size_t length) {
-            if (error == asio::error::operation_aborted || !socket->socket.is_open()) {
+            if (error == asio::error::operation_aborted || !socket->socket.is_open())
                 return;
-            }
             // Other errors (an ICMP "port unreachable" reported on Windows) do not end the loop.
-            if (!error && receiver) {
+            if (!error && receiver)
                 receiver(ByteView(socket->buffer.data(), length), socket->source);
-            }
             receiveOn(socket);
         });
 }
@@ -143,9 +132,8 @@ void UdpBind::post(std::function<void()> task)
 std::error_code UdpBind::send(const Endpoint &destination, ByteView packet)
 {
     Socket *socket = destination.address().is_v4() ? v4.get() : v6.get();
-    if (!socket) {
+    if (!socket)
         return asio::error::address_family_not_supported;
-    }
     std::error_code error;
     socket->socket.send_to(asio::buffer(packet.data(), packet.size()), destination, 0, error);
     return error;
@@ -157,33 +145,27 @@ std::optional<UdpBind::Endpoint> UdpBind::parseEndpoint(std::string_view text)
     std::string_view port;
     if (!text.empty() && text.front() == '[') {
         const auto close = text.find("]:");
-        if (close == std::string_view::npos) {
+        if (close == std::string_view::npos)
             return std::nullopt;
-        }
         host = text.substr(1, close - 1);
         port = text.substr(close + 2);
     } else {
         const auto colon = text.rfind(':');
-        if (colon == std::string_view::npos) {
+        if (colon == std::string_view::npos)
             return std::nullopt;
-        }
         host = text.substr(0, colon);
         port = text.substr(colon + 1);
-        if (host.find(':') != std::string_view::npos) {
+        if (host.find(':') != std::string_view::npos)
             return std::nullopt;
-        }
     }
     unsigned value = 0;
     const auto [end, result] = std::from_chars(port.data(), port.data() + port.size(), value);
-    if (port.empty() || result != std::errc() || end != port.data() + port.size() ||
-        value > 65535) {
+    if (port.empty() || result != std::errc() || end != port.data() + port.size() || value > 65535)
         return std::nullopt;
-    }
     std::error_code error;
     const auto address = asio::ip::make_address(std::string(host), error);
-    if (error) {
+    if (error)
         return std::nullopt;
-    }
     return Endpoint(address, static_cast<std::uint16_t>(value));
 }
 

@@ -49,10 +49,9 @@ struct Run
 
     std::optional<Line> find(const std::string &prefix) const
     {
-        for (const Line &line : lines) {
+        for (const Line &line : lines)
             if (line.text.rfind(prefix, 0) == 0)
                 return line;
-        }
         return std::nullopt;
     }
 };
@@ -178,9 +177,8 @@ void printRow(const char *name, const Series &series, const Series &base)
     const double frame = median(series.frameMs);
     const double peak = median(series.peakMiB);
     std::printf("%-22s %9.1f ms %9.1f MiB", name, frame, peak);
-    if (&series != &base) {
+    if (&series != &base)
         std::printf("   x%.2f  x%.2f", frame / median(base.frameMs), peak / median(base.peakMiB));
-    }
     std::printf("\n");
 }
 

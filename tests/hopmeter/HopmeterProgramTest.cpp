@@ -29,9 +29,8 @@ QByteArray base64(const wireguard::Key &key, int length = 32)
 QStringList hopmeterCommand()
 {
     const QString given = qEnvironmentVariable("TOVRIN_HOPMETER");
-    if (!given.isEmpty()) {
+    if (!given.isEmpty())
         return QProcess::splitCommand(given);
-    }
     return {QCoreApplication::applicationDirPath() + "/tovrin-hopmeter"};
 }
 
@@ -75,9 +74,8 @@ struct Node
     explicit Node(const std::string &address = "127.0.0.1", bool withPsk = false,
                   std::uint16_t port = 0)
     {
-        if (withPsk) {
+        if (withPsk)
             wireguard::Crypto::randomFill(psk);
-        }
         responder = std::make_unique<wireguard::Responder>(wireguard::Responder::Options{
             wireguard::Crypto::generatePrivateKey(), wireguard::Crypto::publicKey(clientPrivate),
             psk, address, port});
@@ -98,7 +96,7 @@ QByteArray compact(const QJsonObject &object)
 
 } // namespace
 
-class TestHopmeter : public QObject
+class HopmeterProgramTest : public QObject
 {
     Q_OBJECT
 
@@ -188,17 +186,15 @@ private slots:
         QFETCH(bool, lowerCaseKeys);
         QFETCH(QByteArray, trailing);
         Node node(address.toStdString(), withPsk);
-        if (!node.responder->isRunning()) {
+        if (!node.responder->isRunning())
             QSKIP("this address cannot be bound here");
-        }
         QJsonObject object = node.input();
-        if (pskForm == "null") {
+        if (pskForm == "null")
             object.insert("Psk", QJsonValue::Null);
-        } else if (pskForm == "empty") {
+        else if (pskForm == "empty")
             object.insert("Psk", "");
-        } else if (pskForm == "key") {
+        else if (pskForm == "key")
             object.insert("Psk", QString(base64(node.psk)));
-        }
         QByteArray input = compact(object);
         if (lowerCaseKeys) {
             input.replace("\"Private\"", "\"private\"")
@@ -250,9 +246,8 @@ private slots:
         QCOMPARE(silentResult.exitCode, 0);
         QCOMPARE(silentResult.out, QByteArray("{\"ms\":-1,\"replies\":0}\n"));
 
-        if (!canMount) {
+        if (!canMount)
             QSKIP("the rotation case needs root to mount a private hosts file");
-        }
         const Run rotationResult = finish(rotationRun);
         QCOMPARE(rotationResult.err, QByteArray());
         QCOMPARE(rotationResult.exitCode, 0);
@@ -261,5 +256,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestHopmeter)
+QTEST_GUILESS_MAIN(HopmeterProgramTest)
 #include "HopmeterProgramTest.moc"

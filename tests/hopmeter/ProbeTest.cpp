@@ -26,9 +26,8 @@ QByteArray input(const QString &endpoint, const QVariant &psk = QVariant())
     QJsonObject object{{"Private", QString(keyText(wireguard::Crypto::generatePrivateKey()))},
                        {"Public", QString(keyText(wireguard::Crypto::generatePrivateKey()))},
                        {"Endpoint", endpoint}};
-    if (psk.isValid()) {
+    if (psk.isValid())
         object.insert("Psk", QJsonValue::fromVariant(psk));
-    }
     return QJsonDocument(object).toJson(QJsonDocument::Compact);
 }
 
@@ -67,7 +66,7 @@ struct ScriptedAttempts
 
 } // namespace
 
-class TestProbe : public QObject
+class ProbeTest : public QObject
 {
     Q_OBJECT
 
@@ -254,9 +253,8 @@ private slots:
             keyLines + (pskLine ? "preshared_key=" + std::string(64, '0') + "\n" : "") +
             "endpoint=192.0.2.1:51820\n";
         QCOMPARE(script.configurations.size(), 3u);
-        for (const std::string &config : script.configurations) {
+        for (const std::string &config : script.configurations)
             QCOMPARE(config, expected);
-        }
         QCOMPARE(script.pauses, (std::vector<milliseconds>{150ms, 150ms}));
     }
 
@@ -291,16 +289,14 @@ private slots:
         QFETCH(int, replies);
         ScriptedAttempts script(std::vector<std::int64_t>(answers.begin(), answers.end()));
         std::vector<std::string> list;
-        for (const QString &e : endpoints) {
+        for (const QString &e : endpoints)
             list.push_back(e.toStdString());
-        }
         const auto result = script.probe(list).run(input("node.example:9").toStdString());
         QVERIFY(result);
         QCOMPARE(result->ms, ms);
         QCOMPARE(result->replies, replies);
-        for (int i = 0; i < 3; ++i) {
+        for (int i = 0; i < 3; ++i)
             QCOMPARE(QString::fromStdString(script.endpointOf(i)), tried[i]);
-        }
     }
 
     void objectMustEndWithinTheInputLimit_data()
@@ -365,5 +361,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestProbe)
+QTEST_GUILESS_MAIN(ProbeTest)
 #include "ProbeTest.moc"

@@ -31,9 +31,8 @@ Key keyFromHex(std::string_view hex)
 Bytes sequence(std::size_t length, std::uint8_t start)
 {
     Bytes out(length);
-    for (std::size_t i = 0; i < length; ++i) {
+    for (std::size_t i = 0; i < length; ++i)
         out[i] = static_cast<std::uint8_t>(start + i);
-    }
     return out;
 }
 

@@ -24,9 +24,8 @@ std::string clientConfig(const Key &privateKey, const Key &nodePublic, const std
 {
     std::string config =
         "private_key=" + Hex::encode(privateKey) + "\npublic_key=" + Hex::encode(nodePublic) + "\n";
-    if (psk) {
+    if (psk)
         config += "preshared_key=" + Hex::encode(*psk) + "\n";
-    }
     return config + "endpoint=" + endpoint + "\n";
 }
 
@@ -72,9 +71,8 @@ struct ScriptedPeer
 
     std::optional<Bytes> receive(int timeoutMs = 1000)
     {
-        if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(timeoutMs)) {
+        if (!socket.hasPendingDatagrams() && !socket.waitForReadyRead(timeoutMs))
             return std::nullopt;
-        }
         QByteArray data(int(socket.pendingDatagramSize()), 0);
         socket.readDatagram(data.data(), data.size());
         return toBytes(data);
@@ -96,7 +94,7 @@ struct ScriptedPeer
 
 } // namespace
 
-class TestDevice : public QObject
+class DeviceTest : public QObject
 {
     Q_OBJECT
 
@@ -118,14 +116,12 @@ private slots:
         QFETCH(QString, address);
         const Key clientPrivate = Crypto::generatePrivateKey();
         Key psk{};
-        if (withPsk) {
+        if (withPsk)
             Crypto::randomFill(psk);
-        }
         Responder node({Crypto::generatePrivateKey(), Crypto::publicKey(clientPrivate), psk,
                         address.toStdString()});
-        if (!node.isRunning() && address.contains(':')) {
+        if (!node.isRunning() && address.contains(':'))
             QSKIP("no IPv6 loopback here");
-        }
         QVERIFY(node.isRunning());
 
         auto client = makeDevice();
@@ -214,9 +210,8 @@ private slots:
         client.sendTo(node.port(), client.initiation(node.publicKey()));
         client.sendTo(node.port(), client.initiation(node.publicKey()));
         int answers = 0;
-        while (client.receive(200)) {
+        while (client.receive(200))
             ++answers;
-        }
         QVERIFY2(answers == 1, "a second initiation within 20 ms is refused");
         QTest::qWait(40);
         client.sendTo(node.port(), client.initiation(node.publicKey()));
@@ -258,9 +253,8 @@ private slots:
         strayCookie[0] = 3;
         for (const Bytes &packet :
              {Bytes{}, Bytes{1}, Bytes(Response::size - 1, 2), Bytes(Response::size + 1, 2),
-              Bytes(Initiation::size, 1), badMac, unknownIndex, strayTransport, strayCookie}) {
+              Bytes(Initiation::size, 1), badMac, unknownIndex, strayTransport, strayCookie})
             node.sendTo(clientPort, packet);
-        }
         QVERIFY(!client->waitForHandshakesBeyond(0, 200ms));
         QVERIFY2(!node.receive(100), "nothing is answered to garbage");
 
@@ -421,5 +415,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestDevice)
+QTEST_GUILESS_MAIN(DeviceTest)
 #include "DeviceTest.moc"

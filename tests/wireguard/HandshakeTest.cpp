@@ -106,9 +106,8 @@ PLAIN_TEST(fullExchangeGivesMatchingTransportKeys)
     for (const bool withPsk : {false, true}) {
         plaintest::Row row(withPsk ? "preshared key" : "no preshared key");
         Pair pair;
-        if (withPsk) {
+        if (withPsk)
             Crypto::randomFill(pair.psk);
-        }
         CHECK(pair.accept(pair.initiate()));
         const Response response = pair.respond(pair.psk);
         CHECK_EQUAL(response.receiver, 7u);
@@ -249,9 +248,8 @@ PLAIN_TEST(parsersRefuseWrongSizesAndTypes)
     for (const auto &[name, type, size] : packets) {
         plaintest::Row row(name);
         Bytes packet(size);
-        if (size > 0) {
+        if (size > 0)
             packet[0] = static_cast<std::uint8_t>(type);
-        }
         CHECK(!Initiation::parse(packet));
         CHECK(!Response::parse(packet));
         CHECK(!CookieReply::parse(packet));

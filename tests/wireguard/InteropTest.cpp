@@ -36,9 +36,8 @@ QString tool(const QString &name)
 QStringList hopmeterCommand()
 {
     const QString given = qEnvironmentVariable("TOVRIN_HOPMETER");
-    if (!given.isEmpty()) {
+    if (!given.isEmpty())
         return QProcess::splitCommand(given);
-    }
     return {QCoreApplication::applicationDirPath() + "/tovrin-hopmeter"};
 }
 
@@ -58,9 +57,8 @@ Output runTool(const QString &program, const QStringList &arguments, const QByte
 {
     QProcess process;
     process.start(program, arguments);
-    if (!process.waitForStarted()) {
+    if (!process.waitForStarted())
         return {};
-    }
     process.write(input);
     process.closeWriteChannel();
     process.waitForFinished(20000);
@@ -94,9 +92,8 @@ public:
             }
         }
         QFile::remove("/var/run/wireguard/" + iface + ".sock");
-        if (created) {
+        if (created)
             runTool(tool("ip"), {"netns", "del", ns});
-        }
     }
 
     // Creates the namespace and starts wireguard-go; false (with a reason) on failure.
@@ -111,9 +108,8 @@ public:
         ipInNamespace({"link", "set", "lo", "up"});
         daemon.start(tool("ip"), {"netns", "exec", ns, tool("wireguard-go"), "-f", iface});
         const QString socket = "/var/run/wireguard/" + iface + ".sock";
-        for (int i = 0; i < 200 && !QFileInfo::exists(socket); ++i) {
+        for (int i = 0; i < 200 && !QFileInfo::exists(socket); ++i)
             QTest::qWait(10);
-        }
         if (!QFileInfo::exists(socket)) {
             reason = "wireguard-go did not start: " + QString(daemon.readAllStandardError());
             return false;
@@ -163,15 +159,13 @@ public:
     {
         const int fd =
             ::open(("/var/run/netns/" + ns).toLocal8Bit().constData(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) {
+        if (fd < 0)
             return false;
-        }
         bool entered = false;
         std::thread([&] {
             entered = setns(fd, CLONE_NEWNET) == 0;
-            if (entered) {
+            if (entered)
                 work();
-            }
         }).join();
         ::close(fd);
         return entered;
@@ -204,7 +198,7 @@ private:
 
 } // namespace
 
-class TestInterop : public QObject
+class InteropTest : public QObject
 {
     Q_OBJECT
 
@@ -212,14 +206,11 @@ private slots:
     void initTestCase()
     {
         QVERIFY(wireguard::Crypto::initialise());
-        if (geteuid() != 0) {
+        if (geteuid() != 0)
             QSKIP("network namespaces need root");
-        }
-        for (const char *name : {"ip", "wg", "wireguard-go"}) {
-            if (tool(name).isEmpty()) {
+        for (const char *name : {"ip", "wg", "wireguard-go"})
+            if (tool(name).isEmpty())
                 QSKIP(qPrintable(QString("%1 is not installed").arg(name)));
-            }
-        }
     }
 
     void hopmeterMeasuresWireGuardGoNode_data()
@@ -247,9 +238,8 @@ private slots:
         QJsonObject input{{"Private", QString(base64(clientPrivate))},
                           {"Public", QString(base64(wireguard::Crypto::publicKey(nodePrivate)))},
                           {"Endpoint", QString("127.0.0.1:%1").arg(node.port)}};
-        if (withPsk) {
+        if (withPsk)
             input.insert("Psk", QString(base64(psk)));
-        }
         const QStringList probe = hopmeterCommand();
         const Output run = node.inNamespace(probe.first(), probe.mid(1),
                                             QJsonDocument(input).toJson(QJsonDocument::Compact));
@@ -294,5 +284,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestInterop)
+QTEST_GUILESS_MAIN(InteropTest)
 #include "InteropTest.moc"

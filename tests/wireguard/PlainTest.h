@@ -55,9 +55,8 @@ public:
 {
     std::ostringstream message;
     message << file << ':' << line << ": " << what;
-    for (const std::string &row : rows()) {
+    for (const std::string &row : rows())
         message << " [row: " << row << ']';
-    }
     throw Failure{message.str()};
 }
 
@@ -90,9 +89,8 @@ inline int run(int argc, char **argv)
     int ran = 0;
     for (const auto &[name, function] : cases()) {
         if (!wanted.empty() &&
-            std::find(wanted.begin(), wanted.end(), std::string(name)) == wanted.end()) {
+            std::find(wanted.begin(), wanted.end(), std::string(name)) == wanted.end())
             continue;
-        }
         ++ran;
         rows().clear();
         try {
@@ -120,16 +118,14 @@ inline int run(int argc, char **argv)
 
 #define CHECK(expression)                                                                          \
     do {                                                                                           \
-        if (!(expression)) {                                                                       \
+        if (!(expression))                                                                         \
             plaintest::fail(__FILE__, __LINE__, #expression);                                      \
-        }                                                                                          \
     } while (false)
 
 #define CHECK_WHY(expression, why)                                                                 \
     do {                                                                                           \
-        if (!(expression)) {                                                                       \
+        if (!(expression))                                                                         \
             plaintest::fail(__FILE__, __LINE__, std::string(#expression) + " (" + (why) + ")");    \
-        }                                                                                          \
     } while (false)
 
 #define CHECK_EQUAL(actual, expected)                                                              \
