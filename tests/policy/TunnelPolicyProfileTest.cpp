@@ -15,7 +15,7 @@ const QString notStandard =
 const QString noIPv4Route = QStringLiteral("این پروفایل مسیر اینترنت IPv4 ندارد. یک پروفایل خروجی "
                                            "اینترنت با AllowedIPs = 0.0.0.0/0 انتخاب کنید.");
 const QString noIPv6Route = QStringLiteral(
-    "ویندوز IPv6 عمومی دارد. برای پوشش بازیها، پروفایل دارای آدرس IPv6 و مسیر ::/0 انتخاب کنید.");
+    "ویندوز IPv6 عمومی دارد. برای پوشش بازی‌ها، پروفایل دارای آدرس IPv6 و مسیر ::/0 انتخاب کنید.");
 const QString noFile =
     QStringLiteral("در بخش سرورها یک فایل WireGuard با خروجی اینترنت انتخاب کنید.");
 

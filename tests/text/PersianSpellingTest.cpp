@@ -155,7 +155,10 @@ void PersianSpellingTest::rules()
 
 void PersianSpellingTest::sourcesWriteTheNonJoiners()
 {
-    const QRegularExpression persianWord(QStringLiteral("[\\x{0600}-\\x{06FF}\\x{200C}]+"));
+    // Letters and marks of the Arabic script and the non-joiner; punctuation such as "،" ends
+    // a word.
+    const QRegularExpression persianWord(
+        QStringLiteral("(?:(?=\\p{Arabic})[\\p{L}\\p{Mn}]|\\x{200C})+"));
     QStringList faults;
     for (const char *folder :
          {"app", "account", "provider", "policy", "games", "qml", "devstack"}) {
