@@ -87,217 +87,221 @@ ApplicationWindow {
         source: "pages/SignIn.qml"
     }
 
-    RowLayout {
-        objectName: "mainLayout"
+    // The main layout exists only while signed in, so a signed-out start builds none of it.
+    Loader {
         anchors.top: windowBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        spacing: 0
-        visible: accountSession.authenticated
-        enabled: accountSession.authenticated
-
-        ColumnLayout {
-            Layout.fillWidth: true
-            Layout.fillHeight: true
+        active: accountSession.authenticated
+        sourceComponent: RowLayout {
+            objectName: "mainLayout"
             spacing: 0
 
-            Rectangle {
+            ColumnLayout {
                 Layout.fillWidth: true
-                implicitHeight: header.implicitHeight + 18
-                color: Theme.background
+                Layout.fillHeight: true
+                spacing: 0
 
                 Rectangle {
+                    Layout.fillWidth: true
+                    implicitHeight: header.implicitHeight + 18
+                    color: Theme.background
+
+                    Rectangle {
+                        anchors.left: parent.left
+                        anchors.right: parent.right
+                        anchors.bottom: parent.bottom
+                        height: 1
+                        color: Theme.border
+                    }
+
+                    RowLayout {
+                        id: header
+
+                        anchors.fill: parent
+                        anchors.leftMargin: 14
+                        anchors.rightMargin: 16
+                        anchors.topMargin: 9
+                        anchors.bottomMargin: 9
+                        spacing: 8
+
+                        Action {
+                            objectName: "accountButton"
+                            glyph: "user"
+                            iconOnLeft: true
+                            text: accountSession.displayName
+                            hint: "حساب"
+                            onClicked: window.current = 7
+                        }
+                        Item {
+                            Layout.fillWidth: true
+                        }
+                        Rectangle {
+                            implicitWidth: badge.implicitWidth + 19
+                            implicitHeight: Math.max(26, badge.implicitHeight)
+                            radius: 13
+                            color: Theme.badgeFill
+                            border.color: Theme.badgeEdge
+
+                            Text {
+                                id: badge
+
+                                anchors.centerIn: parent
+                                text: "تونل برنامه‌ها"
+                                color: Theme.accent
+                                font.family: uiFontFamily
+                                font.pixelSize: Theme.captionSize
+                                Accessible.role: Accessible.StaticText
+                                Accessible.name: text
+                                Accessible.ignored: !visible
+                            }
+                        }
+                        Action {
+                            objectName: "bellButton"
+                            glyph: "bell"
+                            hint: "اعلان‌ها"
+                            onClicked: window.showToast(window.vm.error !== "" ? window.vm.error : "اعلان تازه‌ای وجود ندارد.")
+                        }
+                        Copy {
+                            objectName: "pageTitle"
+                            Layout.leftMargin: 8
+                            heading: true
+                            wrapMode: Text.NoWrap
+                            text: window.titles[window.current]
+                        }
+                    }
+                }
+
+                Flickable {
+                    id: pageArea
+
+                    Layout.fillWidth: true
+                    Layout.fillHeight: true
+                    clip: true
+                    contentWidth: width
+                    contentHeight: page.height + 28
+                    boundsBehavior: Flickable.StopAtBounds
+
+                    ScrollBar.vertical: ScrollBar {
+                        id: pageScroll
+
+                        contentItem: Rectangle {
+                            implicitWidth: 6
+                            implicitHeight: 6
+                            radius: 3
+                            color: pageScroll.pressed ? Theme.controlHover : Theme.controlEdge
+                            opacity: pageScroll.active && pageScroll.size < 1 ? 0.9 : 0
+
+                            Behavior on opacity {
+                                enabled: !Theme.reduced
+                                NumberAnimation { duration: 200 }
+                            }
+                        }
+                    }
+
+                    Loader {
+                        id: page
+
+                        objectName: "page"
+                        x: 14
+                        y: 14
+                        width: pageArea.width - 28
+                        source: accountSession.authenticated ? "pages/" + window.pages[window.current] + ".qml" : ""
+                        onLoaded: pageArea.contentY = 0
+                    }
+                }
+
+                Connections {
+                    target: page.item
+                    ignoreUnknownSignals: true
+
+                    function onOpenGamesRequested() {
+                        window.current = 1;
+                    }
+
+                    function onOpenServersRequested() {
+                        window.current = 2;
+                    }
+                }
+            }
+
+            Rectangle {
+                Layout.preferredWidth: 174
+                Layout.fillHeight: true
+                gradient: Gradient {
+                    GradientStop { position: 0; color: Theme.sidebarTop }
+                    GradientStop { position: 0.67; color: Theme.sidebarMiddle }
+                    GradientStop { position: 1; color: Theme.sidebarBottom }
+                }
+
+                Item {
                     anchors.left: parent.left
                     anchors.right: parent.right
                     anchors.bottom: parent.bottom
-                    height: 1
+                    height: parent.height / 3
+                    clip: true
+
+                    Image {
+                        anchors.fill: parent
+                        source: "art/moon.jpg"
+                        // Decoded at the height shown, not at the artwork's full size.
+                        sourceSize.height: height
+                        fillMode: Image.PreserveAspectCrop
+                        opacity: 0.24
+                    }
+                    Rectangle {
+                        anchors.fill: parent
+                        gradient: Gradient {
+                            GradientStop { position: 0; color: Theme.sidebarMiddle }
+                            GradientStop { position: 0.65; color: "transparent" }
+                        }
+                    }
+                }
+
+                Rectangle {
+                    anchors.top: parent.top
+                    anchors.bottom: parent.bottom
+                    anchors.left: parent.left
+                    width: 1
                     color: Theme.border
                 }
 
-                RowLayout {
-                    id: header
-
+                ColumnLayout {
                     anchors.fill: parent
-                    anchors.leftMargin: 14
-                    anchors.rightMargin: 16
-                    anchors.topMargin: 9
-                    anchors.bottomMargin: 9
-                    spacing: 8
+                    anchors.margins: 10
+                    spacing: 3
 
-                    Action {
-                        objectName: "accountButton"
-                        glyph: "user"
-                        iconOnLeft: true
-                        text: accountSession.displayName
-                        hint: "حساب"
-                        onClicked: window.current = 7
+                    SidebarBrand {
+                        Layout.alignment: Qt.AlignHCenter
+                    }
+                    Repeater {
+                        model: 7
+
+                        Action {
+                            required property int index
+
+                            objectName: "destination" + index
+                            Layout.fillWidth: true
+                            quiet: true
+                            accent: window.current === index
+                            glyph: window.glyphs[index]
+                            text: window.titles[index]
+                            onClicked: window.current = index
+                        }
                     }
                     Item {
-                        Layout.fillWidth: true
-                    }
-                    Rectangle {
-                        implicitWidth: badge.implicitWidth + 19
-                        implicitHeight: Math.max(26, badge.implicitHeight)
-                        radius: 13
-                        color: Theme.badgeFill
-                        border.color: Theme.badgeEdge
-
-                        Text {
-                            id: badge
-
-                            anchors.centerIn: parent
-                            text: "تونل برنامه‌ها"
-                            color: Theme.accent
-                            font.family: uiFontFamily
-                            font.pixelSize: Theme.captionSize
-                            Accessible.role: Accessible.StaticText
-                            Accessible.name: text
-                            Accessible.ignored: !visible
-                        }
+                        Layout.fillHeight: true
                     }
                     Action {
-                        objectName: "bellButton"
-                        glyph: "bell"
-                        hint: "اعلان‌ها"
-                        onClicked: window.showToast(window.vm.error !== "" ? window.vm.error : "اعلان تازه‌ای وجود ندارد.")
-                    }
-                    Copy {
-                        objectName: "pageTitle"
-                        Layout.leftMargin: 8
-                        heading: true
-                        wrapMode: Text.NoWrap
-                        text: window.titles[window.current]
-                    }
-                }
-            }
-
-            Flickable {
-                id: pageArea
-
-                Layout.fillWidth: true
-                Layout.fillHeight: true
-                clip: true
-                contentWidth: width
-                contentHeight: page.height + 28
-                boundsBehavior: Flickable.StopAtBounds
-
-                ScrollBar.vertical: ScrollBar {
-                    id: pageScroll
-
-                    contentItem: Rectangle {
-                        implicitWidth: 6
-                        implicitHeight: 6
-                        radius: 3
-                        color: pageScroll.pressed ? Theme.controlHover : Theme.controlEdge
-                        opacity: pageScroll.active && pageScroll.size < 1 ? 0.9 : 0
-
-                        Behavior on opacity {
-                            enabled: !Theme.reduced
-                            NumberAnimation { duration: 200 }
-                        }
-                    }
-                }
-
-                Loader {
-                    id: page
-
-                    objectName: "page"
-                    x: 14
-                    y: 14
-                    width: pageArea.width - 28
-                    source: accountSession.authenticated ? "pages/" + window.pages[window.current] + ".qml" : ""
-                    onLoaded: pageArea.contentY = 0
-                }
-            }
-
-            Connections {
-                target: page.item
-                ignoreUnknownSignals: true
-
-                function onOpenGamesRequested() {
-                    window.current = 1;
-                }
-
-                function onOpenServersRequested() {
-                    window.current = 2;
-                }
-            }
-        }
-
-        Rectangle {
-            Layout.preferredWidth: 174
-            Layout.fillHeight: true
-            gradient: Gradient {
-                GradientStop { position: 0; color: Theme.sidebarTop }
-                GradientStop { position: 0.67; color: Theme.sidebarMiddle }
-                GradientStop { position: 1; color: Theme.sidebarBottom }
-            }
-
-            Item {
-                anchors.left: parent.left
-                anchors.right: parent.right
-                anchors.bottom: parent.bottom
-                height: parent.height / 3
-                clip: true
-
-                Image {
-                    anchors.fill: parent
-                    source: "art/moon.jpg"
-                    fillMode: Image.PreserveAspectCrop
-                    opacity: 0.24
-                }
-                Rectangle {
-                    anchors.fill: parent
-                    gradient: Gradient {
-                        GradientStop { position: 0; color: Theme.sidebarMiddle }
-                        GradientStop { position: 0.65; color: "transparent" }
-                    }
-                }
-            }
-
-            Rectangle {
-                anchors.top: parent.top
-                anchors.bottom: parent.bottom
-                anchors.left: parent.left
-                width: 1
-                color: Theme.border
-            }
-
-            ColumnLayout {
-                anchors.fill: parent
-                anchors.margins: 10
-                spacing: 3
-
-                SidebarBrand {
-                    Layout.alignment: Qt.AlignHCenter
-                }
-                Repeater {
-                    model: 7
-
-                    Action {
-                        required property int index
-
-                        objectName: "destination" + index
+                        objectName: "destination7"
                         Layout.fillWidth: true
                         quiet: true
-                        accent: window.current === index
-                        glyph: window.glyphs[index]
-                        text: window.titles[index]
-                        onClicked: window.current = index
+                        accent: window.current === 7
+                        glyph: window.glyphs[7]
+                        text: window.titles[7]
+                        onClicked: window.current = 7
                     }
-                }
-                Item {
-                    Layout.fillHeight: true
-                }
-                Action {
-                    objectName: "destination7"
-                    Layout.fillWidth: true
-                    quiet: true
-                    accent: window.current === 7
-                    glyph: window.glyphs[7]
-                    text: window.titles[7]
-                    onClicked: window.current = 7
                 }
             }
         }

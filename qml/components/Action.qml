@@ -144,8 +144,14 @@ Button {
         font: control.font
     }
 
-    HoverTip {
-        visible: control.hint !== "" && control.hovered
-        text: control.hint
+    // The tooltip exists only while the button is hovered, not with every button.
+    Loader {
+        active: control.hint !== "" && control.hovered
+        sourceComponent: HoverTip {
+            objectName: "tooltip"
+            parent: control
+            visible: control.hovered
+            text: control.hint
+        }
     }
 }

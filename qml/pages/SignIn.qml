@@ -18,6 +18,7 @@ Item {
     readonly property color lavender: Theme.signInLavender
     readonly property color violet: Theme.signInViolet
     readonly property bool busy: accountSession.busy
+    property AppDialog helpDialog: null
 
     function submit() {
         if (accountSession.busy)
@@ -37,9 +38,12 @@ Item {
         loginSettings.sync();
     }
 
+    // The help dialog is made on its first use, not with the page.
     function showHelp(title, body) {
+        if (!helpDialog)
+            helpDialog = helpDialogComponent.createObject(page);
         helpDialog.title = title;
-        helpBody.text = body;
+        helpDialog.body = body;
         helpDialog.open();
     }
 
@@ -526,25 +530,31 @@ Item {
         }
     }
 
-    AppDialog {
-        id: helpDialog
+    Component {
+        id: helpDialogComponent
 
-        objectName: "signInHelp"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: Math.min(380, page.width - 32)
-        modal: true
-        standardButtons: Dialog.Close
+        AppDialog {
+            id: dialog
 
-        Label {
-            id: helpBody
+            property alias body: helpBody.text
 
-            objectName: "signInHelpBody"
-            width: helpDialog.availableWidth
-            color: Theme.dialogBody
-            font.pixelSize: Theme.controlSize
-            horizontalAlignment: Text.AlignRight
-            wrapMode: Text.WordWrap
+            objectName: "signInHelp"
+            parent: Overlay.overlay
+            anchors.centerIn: parent
+            width: Math.min(380, page.width - 32)
+            modal: true
+            standardButtons: Dialog.Close
+
+            Label {
+                id: helpBody
+
+                objectName: "signInHelpBody"
+                width: dialog.availableWidth
+                color: Theme.dialogBody
+                font.pixelSize: Theme.controlSize
+                horizontalAlignment: Text.AlignRight
+                wrapMode: Text.WordWrap
+            }
         }
     }
 }

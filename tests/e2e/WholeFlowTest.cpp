@@ -36,8 +36,9 @@ const QByteArray stackConfig = DevStackProcess::config({
 });
 
 const QString noReply = QStringLiteral("بدون پاسخ");
-const QString rankingNote = QStringLiteral("اولویت پیشنهاد با تعداد پاسخ‌های موفق و سپس پینگ "
-                                           "کمتر است.");
+const QString rankingNote = QStringLiteral(
+    "اولویت پیشنهاد با تعداد پاسخ‌های موفق و سپس پینگ "
+    "کمتر است.");
 const QString connectedStatus = QStringLiteral("متصل · WireGuard");
 const QString reportSaved = QStringLiteral("گزارش CSV ذخیره شد.");
 const QString callbackPage = QStringLiteral("درخواست ورود به توورین رسید");
@@ -77,10 +78,9 @@ QStringList requests(const DevStackProcess &stack)
 bool inOrder(const QStringList &log, const QStringList &expected)
 {
     qsizetype next = 0;
-    for (const QString &line : log) {
+    for (const QString &line : log)
         if (next < expected.size() && line == expected.at(next))
             ++next;
-    }
     return next == expected.size();
 }
 
@@ -198,7 +198,7 @@ void WholeFlowTest::signInWithPassword()
     ui->item(QStringLiteral("loginName"))->setProperty("text", QStringLiteral("player"));
     ui->item(QStringLiteral("loginPassword"))->setProperty("text", QStringLiteral("secret"));
     click(QStringLiteral("loginSubmit"));
-    QTRY_VERIFY_WITH_TIMEOUT(ui->item(QStringLiteral("mainLayout"))->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->item(QStringLiteral("mainLayout")), 10000);
     QVERIFY(!ui->item(QStringLiteral("loginName")));
 }
 
@@ -210,7 +210,7 @@ void WholeFlowTest::signOut()
     QTRY_VERIFY(dialog->property("opened").toBool());
     QMetaObject::invokeMethod(dialog, "accept");
     QTRY_VERIFY(ui->item(QStringLiteral("loginName")));
-    QVERIFY(!ui->item(QStringLiteral("mainLayout"))->isVisible());
+    QTRY_VERIFY(!ui->item(QStringLiteral("mainLayout")));
 }
 
 void WholeFlowTest::signInConnectMeasureAndReport()
@@ -290,7 +290,8 @@ void WholeFlowTest::signInConnectMeasureAndReport()
     QCOMPARE(recorded.value(QStringLiteral("server")).toString(), QStringLiteral("n5"));
     QVERIFY(recorded.value(QStringLiteral("rtt")).toInt() >= 10);
     QCOMPARE(text(QStringLiteral("pingGaugeReading")),
-             QString::number(recorded.value(QStringLiteral("rtt")).toInt()) + QStringLiteral(" ms"));
+             QString::number(recorded.value(QStringLiteral("rtt")).toInt()) +
+                 QStringLiteral(" ms"));
     QCOMPARE(text(QStringLiteral("pingLastServer")), QStringLiteral("آخرین تست  n5"));
 
     // Disconnecting from the dial ends the session cleanly.
@@ -312,10 +313,9 @@ void WholeFlowTest::signInConnectMeasureAndReport()
     QVERIFY(session.value(QStringLiteral("rtt")).toInt() >= 10);
     QVERIFY(!ui->item(QStringLiteral("reportsNoSessions"))->isVisible());
     QStringList lines;
-    for (QQuickItem *line : ui->item(QStringLiteral("reportsSessions"))->childItems()) {
+    for (QQuickItem *line : ui->item(QStringLiteral("reportsSessions"))->childItems())
         if (line->property("text").isValid())
             lines.append(line->property("text").toString());
-    }
     QCOMPARE(lines.size(), 1);
     QVERIFY2(lines.first().startsWith(QStringLiteral("Valorant  ·  n5  ·  ") +
                                       session.value(QStringLiteral("start")).toString()),
@@ -391,7 +391,7 @@ void WholeFlowTest::browserSignInComesBackThroughTheLoopbackCallback()
     QCOMPARE(statusOf(back.get()), 200);
     QVERIFY(QString::fromUtf8(back->readAll()).contains(callbackPage));
 
-    QTRY_VERIFY_WITH_TIMEOUT(ui->item(QStringLiteral("mainLayout"))->isVisible(), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(ui->item(QStringLiteral("mainLayout")), 10000);
     QVERIFY(!ui->item(QStringLiteral("loginName")));
     QVERIFY(!ui->account->waitingForBrowser());
     QCOMPARE(ui->account->username(), QStringLiteral("player"));

@@ -8,6 +8,7 @@
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickWindow>
 #include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
@@ -383,6 +384,33 @@ private slots:
         QCOMPARE(action->property("implicitWidth").toReal() == height, square);
         QCOMPARE(action->property("iconOnly").toBool(), square);
         QCOMPARE(action->property("label").toString(), label);
+    }
+
+    void aButtonsTooltipExistsOnlyWhileItIsHovered()
+    {
+        Fixture fixture;
+        QObject *window = fixture.create(
+            "Window { width: 300; height: 200; visible: true\n"
+            "Action { objectName: \"bell\"; x: 120; y: 120; glyph: \"bell\"; hint: \"Notices\" } }");
+        QVERIFY(window);
+        auto *quickWindow = qobject_cast<QQuickWindow *>(window);
+        QVERIFY(QTest::qWaitForWindowExposed(quickWindow));
+        QVERIFY(!QmlHarness::findNamed(window, "tooltip"));
+
+        auto *button = qobject_cast<QQuickItem *>(QmlHarness::findNamed(window, "bell"));
+        QTest::mouseMove(quickWindow, button->mapToScene(QPointF(10, 10)).toPoint());
+        QObject *tip = nullptr;
+        QTRY_VERIFY((tip = QmlHarness::findNamed(window, "tooltip")) &&
+                    tip->property("opened").toBool());
+        QCOMPARE(tip->property("text").toString(), QStringLiteral("Notices"));
+        // Placed over the button it belongs to, centred.
+        QCOMPARE(tip->property("x").toReal(),
+                 (button->width() - tip->property("implicitWidth").toReal()) / 2);
+        QVERIFY(tip->property("y").toReal() < 0);
+
+        QTest::mouseMove(quickWindow, QPoint(5, 5));
+        QTRY_VERIFY(!QmlHarness::findNamed(window, "tooltip"));
+        QCOMPARE(fixture.log.warnings(), QStringList());
     }
 
     void theWindowBarClosesAndNamesItsButtons()

@@ -112,9 +112,10 @@ private slots:
         QVERIFY(window->flags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(window->title(), QStringLiteral("توورین | TOVRIN"));
         QVERIFY(harness.item("loginName"));
-        QVERIFY(!harness.item("mainLayout")->isVisible());
-        QVERIFY(!harness.item("mainLayout")->isEnabled());
-        QVERIFY(loadedPage(harness).isEmpty());
+        // Signed out, nothing of the main layout is built, not even the page host.
+        QTRY_VERIFY(!harness.item("mainLayout"));
+        QVERIFY(!harness.item("page"));
+        QVERIFY(!harness.item("destination0"));
         QCOMPARE(harness.warnings(), QStringList());
     }
 
@@ -123,7 +124,7 @@ private slots:
         QmlHarness harness;
         QVERIFY(harness.start());
         QVERIFY(harness.signIn());
-        QTRY_VERIFY(harness.item("mainLayout")->isVisible());
+        QTRY_VERIFY(harness.item("mainLayout"));
         QVERIFY(!harness.item("loginName"));
         QCOMPARE(current(harness.window()), 0);
         QCOMPARE(loadedPage(harness), QStringLiteral("Dashboard.qml"));
@@ -234,7 +235,7 @@ private slots:
         QTRY_VERIFY(!toastOpen(harness));
         QCOMPARE(current(harness.window()), 0);
         QVERIFY(harness.item("loginName"));
-        QVERIFY(loadedPage(harness).isEmpty());
+        QTRY_VERIFY(!harness.item("mainLayout"));
 
         harness.window()->setProperty("current", 4);
         emit harness.provider->notice(QStringLiteral("notice"));
