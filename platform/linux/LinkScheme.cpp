@@ -153,9 +153,21 @@ std::string withDefaultHandler(const std::vector<std::string> &lines)
     return text;
 }
 
-// Writes beside the file and renames, so that a reader never sees half a file.
+bool holds(const std::filesystem::path &file, const std::string &content)
+{
+    std::ifstream in(file, std::ios::binary);
+    if (!in)
+        return false;
+    const std::string present{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    return !in.bad() && present == content;
+}
+
+// Writes beside the file and renames, so that a reader never sees half a file. A file that
+// already holds the content is left as it is: every start registers the scheme again.
 bool writeFile(const std::filesystem::path &file, const std::string &content)
 {
+    if (holds(file, content))
+        return true;
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     if (error)

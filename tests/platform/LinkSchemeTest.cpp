@@ -22,6 +22,15 @@ QByteArray fileText(const QString &path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Writing replaces a file by renaming a new one over it, so a file written again is a new one.
+ino_t fileNumber(const QString &path)
+{
+    struct stat info
+    {
+    };
+    return stat(QFile::encodeName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
 bool writeText(const QString &path, const QByteArray &text)
 {
     QFile file(path);
@@ -42,6 +51,7 @@ private slots:
     void programWithLineBreakIsRefused();
     void defaultHandlerKeepsTheRestOfTheList_data();
     void defaultHandlerKeepsTheRestOfTheList();
+    void onlyAChangedRegistrationIsWritten();
     void linkedListIsWrittenWhereItPoints();
     void unreadableListIsLeftAlone();
 
@@ -143,6 +153,25 @@ void LinkSchemeTest::defaultHandlerKeepsTheRestOfTheList()
     QCOMPARE(fileText(defaultsPath()), after);
     QVERIFY(platform::registerLinkScheme("/opt/tovrin/tovrin-desktop"));
     QCOMPARE(fileText(defaultsPath()), after);
+}
+
+// Every start registers the scheme; only what changed is written, and a program that moved is
+// still followed.
+void LinkSchemeTest::onlyAChangedRegistrationIsWritten()
+{
+    QVERIFY(platform::registerLinkScheme("/opt/tovrin/tovrin-desktop"));
+    const ino_t entry = fileNumber(entryPath());
+    const ino_t defaults = fileNumber(defaultsPath());
+    QVERIFY(entry && defaults);
+
+    QVERIFY(platform::registerLinkScheme("/opt/tovrin/tovrin-desktop"));
+    QCOMPARE(fileNumber(entryPath()), entry);
+    QCOMPARE(fileNumber(defaultsPath()), defaults);
+
+    QVERIFY(platform::registerLinkScheme("/srv/tovrin/tovrin-desktop"));
+    QVERIFY(fileText(entryPath()).contains("\nExec=\"/srv/tovrin/tovrin-desktop\" %u\n"));
+    QVERIFY(fileNumber(entryPath()) != entry);
+    QCOMPARE(fileNumber(defaultsPath()), defaults);
 }
 
 // A mimeapps.list kept elsewhere and linked into the configuration folder stays a link.
