@@ -245,8 +245,10 @@ ApplicationWindow {
                     Image {
                         anchors.fill: parent
                         source: "art/moon.jpg"
-                        // Decoded at the height shown, not at the artwork's full size.
-                        sourceSize.height: height
+                        // Decoded at about the height shown (a third of the window) rather than
+                        // at full size; the window's height is known before the layout places
+                        // the sidebar, so the artwork is decoded once.
+                        sourceSize.height: window.height / 3
                         fillMode: Image.PreserveAspectCrop
                         opacity: 0.24
                     }
