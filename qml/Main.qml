@@ -14,8 +14,12 @@ ApplicationWindow {
     readonly property var pages: ["Dashboard", "Games", "Servers", "Routes", "Ping", "Reports", "Settings", "Account"]
     readonly property var glyphs: ["home", "game", "server", "route", "speed", "report", "settings", "user"]
     readonly property var vm: provider.model
+    property Popup toast: null
 
+    // The toast is made with the first notice, not with the window.
     function showToast(message) {
+        if (!toast)
+            toast = toastComponent.createObject(window.contentItem);
         toast.message = message;
         toast.open();
         toastTimer.restart();
@@ -56,7 +60,8 @@ ApplicationWindow {
 
         function onAuthenticationChanged() {
             window.current = 0;
-            toast.close();
+            if (window.toast)
+                window.toast.close();
         }
     }
 
@@ -309,36 +314,40 @@ ApplicationWindow {
         }
     }
 
-    Popup {
-        id: toast
+    Component {
+        id: toastComponent
 
-        property string message
+        Popup {
+            id: popup
 
-        objectName: "toast"
-        x: 16
-        y: window.height - height - 16
-        width: Math.min(implicitWidth, 520)
-        padding: 12
-        closePolicy: Popup.CloseOnEscape
+            property string message
 
-        // The notice is an alert, so that a screen reader announces it when it shows.
-        background: Rectangle {
-            color: Theme.elevated
-            border.color: Theme.accent
-            radius: 12
-            Accessible.role: Accessible.AlertMessage
-            Accessible.name: toast.message
-        }
-        contentItem: Copy {
-            text: toast.message
-            Accessible.ignored: true
-        }
+            objectName: "toast"
+            x: 16
+            y: window.height - height - 16
+            width: Math.min(implicitWidth, 520)
+            padding: 12
+            closePolicy: Popup.CloseOnEscape
 
-        enter: Transition {
-            NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.reduced ? 0 : 150 }
-        }
-        exit: Transition {
-            NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.reduced ? 0 : 150 }
+            // The notice is an alert, so that a screen reader announces it when it shows.
+            background: Rectangle {
+                color: Theme.elevated
+                border.color: Theme.accent
+                radius: 12
+                Accessible.role: Accessible.AlertMessage
+                Accessible.name: popup.message
+            }
+            contentItem: Copy {
+                text: popup.message
+                Accessible.ignored: true
+            }
+
+            enter: Transition {
+                NumberAnimation { property: "opacity"; from: 0; to: 1; duration: Theme.reduced ? 0 : 150 }
+            }
+            exit: Transition {
+                NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.reduced ? 0 : 150 }
+            }
         }
     }
 
@@ -347,6 +356,6 @@ ApplicationWindow {
 
         objectName: "toastTimer"
         interval: 3800
-        onTriggered: toast.close()
+        onTriggered: window.toast.close()
     }
 }

@@ -329,7 +329,7 @@ void WholeFlowTest::signInConnectMeasureAndReport()
     QTRY_VERIFY(saveDialog->property("visible").toBool());
     QTRY_COMPARE(saveDialog->property("currentFile").toUrl(), QUrl::fromLocalFile(saved));
     QMetaObject::invokeMethod(saveDialog, "accept");
-    QTRY_COMPARE(ui->find(QStringLiteral("toast"))->property("message").toString(), reportSaved);
+    QTRY_COMPARE(ui->toastMessage(), reportSaved);
     const QString reference = folder.filePath(QStringLiteral("reference.csv"));
     ui->provider->exportCsv(QUrl::fromLocalFile(reference), QString(), 0);
     const QByteArray csv = readFile(saved);

@@ -32,16 +32,6 @@ QString loadedPage(QmlHarness &harness)
     return harness.item("page")->property("source").toUrl().fileName();
 }
 
-bool toastOpen(QmlHarness &harness)
-{
-    return harness.find("toast")->property("visible").toBool();
-}
-
-QString toastText(QmlHarness &harness)
-{
-    return harness.find("toast")->property("message").toString();
-}
-
 // Every Behavior below root, following both object and visual children.
 void collectBehaviors(QObject *root, QList<QObject *> &found)
 {
@@ -112,10 +102,13 @@ private slots:
         QVERIFY(window->flags().testFlag(Qt::FramelessWindowHint));
         QCOMPARE(window->title(), QStringLiteral("توورین | TOVRIN"));
         QVERIFY(harness.item("loginName"));
-        // Signed out, nothing of the main layout is built, not even the page host.
+        // Start-up builds only what the first screen shows: nothing of the main layout, not
+        // even the page host, and neither the toast nor the sign-in help dialog.
         QTRY_VERIFY(!harness.item("mainLayout"));
         QVERIFY(!harness.item("page"));
         QVERIFY(!harness.item("destination0"));
+        QVERIFY(!harness.find("toast"));
+        QVERIFY(!harness.find("signInHelp"));
         QCOMPARE(harness.warnings(), QStringList());
     }
 
@@ -177,14 +170,14 @@ private slots:
         timer->setProperty("interval", 600);
 
         emit harness.provider->notice(QStringLiteral("first"));
-        QVERIFY(toastOpen(harness));
-        QCOMPARE(toastText(harness), QStringLiteral("first"));
+        QVERIFY(harness.toastShown());
+        QCOMPARE(harness.toastMessage(), QStringLiteral("first"));
         QTest::qWait(400);
         emit harness.provider->notice(QStringLiteral("second"));
-        QCOMPARE(toastText(harness), QStringLiteral("second"));
+        QCOMPARE(harness.toastMessage(), QStringLiteral("second"));
         QTest::qWait(400);
-        QVERIFY2(toastOpen(harness), "the second notice restarts the full time");
-        QTRY_VERIFY_WITH_TIMEOUT(!toastOpen(harness), 2000);
+        QVERIFY2(harness.toastShown(), "the second notice restarts the full time");
+        QTRY_VERIFY_WITH_TIMEOUT(!harness.toastShown(), 2000);
         QCOMPARE(harness.warnings(), QStringList());
     }
 
@@ -202,12 +195,12 @@ private slots:
         harness.account->signIn(QStringLiteral("player"), QStringLiteral("secret"));
         QTRY_VERIFY(harness.account->authenticated());
         emit harness.provider->notice(image + "engine");
-        QVERIFY(toastOpen(harness));
+        QVERIFY(harness.toastShown());
 
         QTest::qWait(300);
         for (const FakeAccountService::Request &request : harness.service.requests())
             QVERIFY2(request.path != "/pixel.png", "markup in outside text was rendered");
-        QCOMPARE(toastText(harness), image + "engine");
+        QCOMPARE(harness.toastMessage(), image + "engine");
     }
 
     void theBellShowsTheFallbackWhenThereIsNoError()
@@ -217,8 +210,8 @@ private slots:
         QVERIFY(harness.signIn());
         QVERIFY(harness.provider->model().value("error").toString().isEmpty());
         harness.click(harness.item("bellButton"));
-        QVERIFY(toastOpen(harness));
-        QCOMPARE(toastText(harness),
+        QVERIFY(harness.toastShown());
+        QCOMPARE(harness.toastMessage(),
                  QStringLiteral("اعلان تازه‌ای وجود ندارد."));
     }
 
@@ -229,10 +222,10 @@ private slots:
         QVERIFY(harness.signIn());
         harness.click(harness.item("destination3"));
         emit harness.provider->notice(QStringLiteral("notice"));
-        QVERIFY(toastOpen(harness));
+        QVERIFY(harness.toastShown());
 
         harness.account->signOut();
-        QTRY_VERIFY(!toastOpen(harness));
+        QTRY_VERIFY(!harness.toastShown());
         QCOMPARE(current(harness.window()), 0);
         QVERIFY(harness.item("loginName"));
         QTRY_VERIFY(!harness.item("mainLayout"));
@@ -240,7 +233,7 @@ private slots:
         harness.window()->setProperty("current", 4);
         emit harness.provider->notice(QStringLiteral("notice"));
         QVERIFY(harness.signIn());
-        QTRY_VERIFY(!toastOpen(harness));
+        QTRY_VERIFY(!harness.toastShown());
         QCOMPARE(current(harness.window()), 0);
         QCOMPARE(loadedPage(harness), QStringLiteral("Dashboard.qml"));
         QCOMPARE(harness.warnings(), QStringList());

@@ -84,7 +84,7 @@ private slots:
                              QStringLiteral("57 ms")});
         QVERIFY(!client.harness.item("pingNoTests")->isVisible());
         QCOMPARE(text(client.harness, "pingLastServer"), QStringLiteral("آخرین تست  n1"));
-        QVERIFY(!client.harness.find("toast")->property("visible").toBool());
+        QVERIFY(!client.harness.toastShown());
         QCOMPARE(client.harness.warnings(), QStringList());
     }
 
@@ -113,8 +113,8 @@ private slots:
         QVERIFY(client.start());
         QVERIFY(client.open(4));
         client.harness.click(client.harness.item("pingRecord"));
-        QTRY_VERIFY(client.harness.find("toast")->property("visible").toBool());
-        QCOMPARE(client.harness.find("toast")->property("message").toString(), notConnected);
+        QTRY_VERIFY(client.harness.toastShown());
+        QCOMPARE(client.harness.toastMessage(), notConnected);
         QVERIFY(client.model().value("tests").toList().isEmpty());
         QVERIFY(client.model().value("samples").toList().isEmpty());
         QCOMPARE(gaugeReading(client.harness), QStringLiteral("—"));

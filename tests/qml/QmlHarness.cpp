@@ -113,6 +113,18 @@ QQuickItem *QmlHarness::item(const QString &objectName) const
     return qobject_cast<QQuickItem *>(find(objectName));
 }
 
+bool QmlHarness::toastShown() const
+{
+    const QObject *toast = find(QStringLiteral("toast"));
+    return toast && toast->property("visible").toBool();
+}
+
+QString QmlHarness::toastMessage() const
+{
+    const QObject *toast = find(QStringLiteral("toast"));
+    return toast ? toast->property("message").toString() : QString();
+}
+
 void QmlHarness::click(QQuickItem *item)
 {
     const QPointF centre = item->mapToScene(QPointF(item->width() / 2, item->height() / 2));

@@ -47,6 +47,11 @@ public:
     QObject *find(const QString &objectName) const;
     QQuickItem *item(const QString &objectName) const;
 
+    // The window's toast, made with its first notice: whether it shows, and its message
+    // (empty before the first notice).
+    bool toastShown() const;
+    QString toastMessage() const;
+
     // A left click in the middle of the item.
     void click(QQuickItem *item);
     // Signs in through the account client against the fake service and waits for it.

@@ -162,7 +162,7 @@ void ReportsPageTest::anEmptyHistoryShowsDashesAndExportsTheHeader()
     QTemporaryDir folder;
     const QString target = folder.filePath(QStringLiteral("empty.csv"));
     exportThroughTheDialog(ui, target);
-    QTRY_COMPARE(ui.find("toast")->property("message").toString(), reportSaved);
+    QTRY_COMPARE(ui.toastMessage(), reportSaved);
     QCOMPARE(readFile(target), csvHeader);
     QCOMPARE(ui.warnings(), QStringList());
 }
