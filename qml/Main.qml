@@ -254,6 +254,7 @@ ApplicationWindow {
                         // at full size; the window's height is known before the layout places
                         // the sidebar, so the artwork is decoded once.
                         sourceSize.height: window.height / 3
+                        asynchronous: true
                         fillMode: Image.PreserveAspectCrop
                         opacity: 0.24
                     }

@@ -75,6 +75,8 @@ Item {
             width: parent.width
             height: parent.height * 0.81
             source: "../art/login-operator.jpg"
+            // Decoded on the image thread while the rest of the page is made.
+            asynchronous: true
             fillMode: Image.PreserveAspectCrop
             verticalAlignment: Image.AlignTop
             horizontalAlignment: Image.AlignHCenter
@@ -95,6 +97,7 @@ Item {
             width: parent.width
             height: parent.height * 0.17
             source: "../art/login-wave.jpg"
+            asynchronous: true
             fillMode: Image.Stretch
 
             Rectangle {
