@@ -16,6 +16,12 @@ ApplicationWindow {
     readonly property var vm: provider.model
     property Popup toast: null
 
+    // A sign-in builds the main layout at the next turn of the event loop, once the sign-in
+    // page it replaces has been deleted, so that the two never take memory at the same time.
+    function showMainLayout() {
+        mainLoader.active = accountSession.authenticated;
+    }
+
     // The toast is made with the first notice, not with the window.
     function showToast(message) {
         if (!toast)
@@ -62,6 +68,10 @@ ApplicationWindow {
             window.current = 0;
             if (window.toast)
                 window.toast.close();
+            if (accountSession.authenticated)
+                Qt.callLater(window.showMainLayout);
+            else
+                mainLoader.active = false;
         }
     }
 
@@ -94,11 +104,15 @@ ApplicationWindow {
 
     // The main layout exists only while signed in, so a signed-out start builds none of it.
     Loader {
+        id: mainLoader
+
+        objectName: "mainLoader"
         anchors.top: windowBar.bottom
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        active: accountSession.authenticated
+        active: false
+        Component.onCompleted: active = accountSession.authenticated
         sourceComponent: RowLayout {
             objectName: "mainLayout"
             spacing: 0

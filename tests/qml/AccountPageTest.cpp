@@ -62,6 +62,19 @@ QQuickItem *dialogButton(QObject *dialog, const QString &label)
     return nullptr;
 }
 
+// Presses the refresh button until the service has had this many subscription requests. A
+// press while a refresh is under way is ignored, and the service may already hold the request
+// of the page's opening while its answer has not come back.
+bool refreshUntilAsked(QmlHarness &harness, int requests)
+{
+    QQuickItem *refresh = scrollIntoView(harness.item("accountRefresh"));
+    return QTest::qWaitFor([&] {
+        if (harness.service.count("me") < requests)
+            harness.click(refresh);
+        return harness.service.count("me") == requests;
+    });
+}
+
 } // namespace
 
 class AccountPageTest : public QObject
@@ -81,8 +94,7 @@ private slots:
 
         harness.window()->setProperty("current", 7);
         QTRY_COMPARE(harness.service.count("me"), 1);
-        harness.click(scrollIntoView(harness.item("accountRefresh")));
-        QTRY_COMPARE(harness.service.count("me"), 2);
+        QVERIFY(refreshUntilAsked(harness, 2));
         QCOMPARE(harness.warnings(), QStringList());
     }
 
@@ -215,7 +227,7 @@ private slots:
         QVERIFY(!shown(harness, "accountNote"));
 
         harness.service.setAnswer("me", FakeAccountService::Answer::raw("{}", 500));
-        harness.click(scrollIntoView(harness.item("accountRefresh")));
+        QVERIFY(refreshUntilAsked(harness, 2));
         QTRY_VERIFY(shown(harness, "accountNote"));
         QCOMPARE(
             text(harness, "accountNote"),

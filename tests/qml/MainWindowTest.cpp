@@ -32,6 +32,24 @@ QString loadedPage(QmlHarness &harness)
     return harness.item("page")->property("source").toUrl().fileName();
 }
 
+// Records, when a loader has loaded, whether the sign-in page was still there.
+class LoadWatcher : public QObject
+{
+    Q_OBJECT
+
+public:
+    QPointer<QObject> signInPage;
+    int loads = 0;
+    bool signInPageWasGone = false;
+
+public slots:
+    void loaded()
+    {
+        ++loads;
+        signInPageWasGone = signInPage.isNull();
+    }
+};
+
 // Every Behavior below root, following both object and visual children.
 void collectBehaviors(QObject *root, QList<QObject *> &found)
 {
@@ -237,6 +255,21 @@ private slots:
         QCOMPARE(current(harness.window()), 0);
         QCOMPARE(loadedPage(harness), QStringLiteral("Dashboard.qml"));
         QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    // The sign-in page is deleted before the main layout is built, so that the two never take
+    // memory at the same time.
+    void theSignInPageIsGoneBeforeTheMainLayoutIsBuilt()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        LoadWatcher watcher;
+        watcher.signInPage = harness.item("signInGate")->property("item").value<QObject *>();
+        QVERIFY(watcher.signInPage);
+        QVERIFY(connect(harness.find("mainLoader"), SIGNAL(loaded()), &watcher, SLOT(loaded())));
+        QVERIFY(harness.signIn());
+        QCOMPARE(watcher.loads, 1);
+        QVERIFY(watcher.signInPageWasGone);
     }
 
     void theSavedTextSizeScalesEveryTextToken_data()

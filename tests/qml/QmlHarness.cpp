@@ -135,5 +135,5 @@ bool QmlHarness::signIn()
 {
     service.acceptSignIn();
     account->signIn(QStringLiteral("player"), QStringLiteral("secret"));
-    return QTest::qWaitFor([this] { return account->authenticated(); }, 5000);
+    return QTest::qWaitFor([this] { return account->authenticated() && item("mainLayout"); }, 5000);
 }

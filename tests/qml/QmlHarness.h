@@ -54,7 +54,8 @@ public:
 
     // A left click in the middle of the item.
     void click(QQuickItem *item);
-    // Signs in through the account client against the fake service and waits for it.
+    // Signs in through the account client against the fake service and waits until the
+    // window shows the main layout.
     bool signIn();
 
     QStringList warnings() const { return log.warnings(); }
