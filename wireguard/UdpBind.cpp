@@ -1,7 +1,6 @@
 #include "wireguard/UdpBind.h"
 
 #include <asio/ip/v6_only.hpp>
-#include <asio/post.hpp>
 
 #include <array>
 #include <charconv>
@@ -122,11 +121,6 @@ void UdpBind::release()
         }
     }
     boundPort = 0;
-}
-
-void UdpBind::post(std::function<void()> task)
-{
-    asio::post(io, std::move(task));
 }
 
 std::error_code UdpBind::send(const Endpoint &destination, ByteView packet)
