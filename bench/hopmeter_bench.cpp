@@ -18,7 +18,9 @@
 #include "wireguard/Crypto.h"
 #include "wireguard/Responder.h"
 
+#include <fcntl.h>
 #include <sodium.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -54,17 +56,24 @@ ProbeRun runProbe(const std::filesystem::path &program, const std::string &input
 {
     int toChild[2];
     int fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0)
+    if (pipe2(toChild, O_CLOEXEC) != 0 || pipe2(fromChild, O_CLOEXEC) != 0)
         return {};
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, toChild[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, fromChild[1], 1);
+    std::string name = program.string();
+    char *const arguments[] = {name.data(), nullptr};
+    // Spawned, not forked: a fork would copy this process (the node and the relay with their
+    // threads), several milliseconds on a virtual machine, and count that as the probe's.
     const auto started = steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        close(toChild[1]);
-        close(fromChild[0]);
-        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
+    pid_t pid = 0;
+    const int spawnError = posix_spawn(&pid, name.c_str(), &actions, nullptr, arguments, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawnError != 0) {
+        for (const int end : {toChild[0], toChild[1], fromChild[0], fromChild[1]})
+            close(end);
+        return {};
     }
     close(toChild[0]);
     close(fromChild[1]);
