@@ -8,7 +8,8 @@
 //   alike; the mean of (reported + 0.5 - wire) then estimates the probe's own lag;
 // - wall time against the ideal (the three wire round trips and the two 150 ms pauses): the
 //   probe's fixed cost per run, of which process start and exit are measured apart (a run
-//   whose input is refused at once);
+//   whose input is refused at once); the probe is started from a small process of the
+//   benchmark's own, forked before the node and the relay exist;
 // - peak resident memory.
 //
 //   hopmeter_bench [--runs N]     (N runs per delay, 5 by default)
@@ -20,6 +21,7 @@
 
 #include <sodium.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -28,6 +30,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,99 @@ ProbeRun runProbe(const std::filesystem::path &program, const std::string &input
     return run;
 }
 
+bool readFully(int fd, void *data, std::size_t size)
+{
+    auto *at = static_cast<char *>(data);
+    while (size > 0) {
+        const ssize_t got = read(fd, at, size);
+        if (got <= 0)
+            return false;
+        at += got;
+        size -= static_cast<std::size_t>(got);
+    }
+    return true;
+}
+
+bool writeFully(int fd, const void *data, std::size_t size)
+{
+    const auto *at = static_cast<const char *>(data);
+    while (size > 0) {
+        const ssize_t put = write(fd, at, size);
+        if (put <= 0)
+            return false;
+        at += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool sendText(int fd, const std::string &text)
+{
+    const std::uint32_t length = static_cast<std::uint32_t>(text.size());
+    return writeFully(fd, &length, sizeof length) && writeFully(fd, text.data(), text.size());
+}
+
+std::optional<std::string> receiveText(int fd)
+{
+    std::uint32_t length = 0;
+    if (!readFully(fd, &length, sizeof length))
+        return std::nullopt;
+    std::string text(length, '\0');
+    if (!readFully(fd, text.data(), length))
+        return std::nullopt;
+    return text;
+}
+
+// Starts the probe runs from a small process forked before the node and the relay exist.
+// Forking this process once they do would copy them and their threads, several milliseconds
+// on a virtual machine counted as the probe's; a spawned child (vfork) shares this process's
+// memory until it starts the probe and reports that as its own peak.
+class ProbeLauncher
+{
+public:
+    explicit ProbeLauncher(const std::filesystem::path &program)
+    {
+        int ends[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+            return;
+        helper = fork();
+        if (helper == 0) {
+            close(ends[0]);
+            while (const auto input = receiveText(ends[1])) {
+                const ProbeRun run = runProbe(program, *input);
+                if (!writeFully(ends[1], &run.wallMs, sizeof run.wallMs) ||
+                    !writeFully(ends[1], &run.peakMiB, sizeof run.peakMiB) ||
+                    !sendText(ends[1], run.output))
+                    break;
+            }
+            _exit(0);
+        }
+        close(ends[1]);
+        channel = ends[0];
+    }
+    ~ProbeLauncher()
+    {
+        close(channel);
+        waitpid(helper, nullptr, 0);
+    }
+    ProbeLauncher(const ProbeLauncher &) = delete;
+    ProbeLauncher &operator=(const ProbeLauncher &) = delete;
+
+    ProbeRun run(const std::string &input)
+    {
+        ProbeRun run;
+        if (!sendText(channel, input) || !readFully(channel, &run.wallMs, sizeof run.wallMs) ||
+            !readFully(channel, &run.peakMiB, sizeof run.peakMiB))
+            return {};
+        run.output = receiveText(channel).value_or(std::string());
+        return run;
+    }
+
+private:
+    int channel = -1;
+    pid_t helper = -1;
+};
+
 long reportedMs(const std::string &output)
 {
     const auto at = output.find("\"ms\":");
@@ -124,15 +220,16 @@ int main(int argc, char **argv)
     int runs = 5;
     if (argc == 3 && std::string(argv[1]) == "--runs")
         runs = std::max(1, std::atoi(argv[2]));
-    wireguard::Crypto::initialise();
     const auto program =
         std::filesystem::canonical("/proc/self/exe").parent_path() / "tovrin-hopmeter";
+    ProbeLauncher launcher(program);
+    wireguard::Crypto::initialise();
 
     // Process start, reading and refusing the input, exit: the part of the fixed cost that
     // does not depend on the node.
     std::vector<double> startMs;
     for (int run = 0; run < runs; ++run)
-        startMs.push_back(runProbe(program, "{}").wallMs);
+        startMs.push_back(launcher.run("{}").wallMs);
 
     std::printf("%d runs per delay, medians (lag: mean)%s\n", runs,
                 runs == 1 ? " (one run: a smoke test)" : "");
@@ -154,7 +251,7 @@ int main(int argc, char **argv)
                 "{\"Private\":\"" + base64(clientPrivate) + "\",\"Public\":\"" +
                 base64(node.publicKey()) +
                 "\",\"Endpoint\":\"127.0.0.1:" + std::to_string(relay.port()) + "\"}";
-            const ProbeRun probe = runProbe(program, input);
+            const ProbeRun probe = launcher.run(input);
             const auto trips = relay.roundTrips();
             const long reported = reportedMs(probe.output);
             if (trips.size() != 3 || reported < 1) {

@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <sstream>
 
 namespace {
 
@@ -51,11 +50,15 @@ std::optional<wireguard::Key> asKey(const wireguard::Bytes &bytes)
 
 std::optional<ProbeInput> ProbeInput::parse(std::string_view text)
 {
+    text = text.substr(0, inputLimit);
     nlohmann::ordered_json document;
     try {
-        // Reading from a stream stops after the first complete value; what follows is ignored.
-        std::istringstream stream{std::string(text.substr(0, inputLimit))};
-        stream >> document;
+        // Not strict: reading stops after the first complete value and what follows is
+        // ignored. (Read from the text itself: a string stream would cost the program the
+        // set-up of the C++ locale, a good part of a millisecond at its start.)
+        nlohmann::detail::json_sax_dom_parser<nlohmann::ordered_json> builder(document);
+        nlohmann::ordered_json::sax_parse(text.begin(), text.end(), &builder,
+                                          nlohmann::ordered_json::input_format_t::json, false);
     } catch (const nlohmann::ordered_json::exception &) {
         return std::nullopt;
     }

@@ -3,13 +3,10 @@
 #include "wireguard/Uapi.h"
 
 #include <algorithm>
-#include <future>
 
 namespace wireguard {
 
 namespace {
-constexpr auto workerAnswerLimit = std::chrono::seconds(2);
-
 std::int64_t wallClockNanos()
 {
     using namespace std::chrono;
@@ -109,19 +106,17 @@ std::error_code Device::sendHandshakeInitiation(const std::shared_ptr<Peer> &pee
 {
     if (!peer)
         return std::make_error_code(std::errc::invalid_argument);
-    if (!isUp())
-        return std::make_error_code(std::errc::not_connected);
-    auto answer = std::make_shared<std::promise<std::error_code>>();
-    auto result = answer->get_future();
-    bind->post([this, peer, answer] { answer->set_value(initiate(peer)); });
-    if (result.wait_for(workerAnswerLimit) != std::future_status::ready)
-        return std::make_error_code(std::errc::timed_out);
-    return result.get();
+    // Sent from the caller's thread: handing it to the worker would add the worker's wake-up,
+    // under load a good part of a millisecond, between the caller's clock and the wire.
+    return initiate(peer);
 }
 
 std::error_code Device::initiate(const std::shared_ptr<Peer> &peer)
 {
     const Lock lock(mutex);
+    // The sockets are open, and stay open while the lock is held, only while running.
+    if (!running)
+        return std::make_error_code(std::errc::not_connected);
     if (!identity)
         return std::make_error_code(std::errc::no_such_device_or_address);
     if (!peer->endpoint)

@@ -1,7 +1,6 @@
 #include "wireguard/UdpBind.h"
 
 #include <asio/ip/v6_only.hpp>
-#include <asio/post.hpp>
 
 #include <array>
 #include <charconv>
@@ -12,7 +11,9 @@ struct UdpBind::Socket
 {
     explicit Socket(asio::io_context &io) : socket(io) {}
     asio::ip::udp::socket socket;
-    std::array<std::uint8_t, 65536> buffer{};
+    // Left uninitialised: each receive hands on only the bytes it wrote. Zeroing it cost every
+    // new bind 128 KiB of writes and, in a fresh process, the page faults to back them.
+    std::array<std::uint8_t, 65536> buffer;
     Endpoint source;
 };
 
@@ -122,11 +123,6 @@ void UdpBind::release()
         }
     }
     boundPort = 0;
-}
-
-void UdpBind::post(std::function<void()> task)
-{
-    asio::post(io, std::move(task));
 }
 
 std::error_code UdpBind::send(const Endpoint &destination, ByteView packet)

@@ -46,7 +46,8 @@ public:
     void close();
 
     std::shared_ptr<Peer> lookupPeer(const Key &publicKey);
-    // Sends one handshake initiation to the peer's endpoint now (no retries follow).
+    // Sends one handshake initiation to the peer's endpoint now, on the caller's thread (no
+    // retries follow); an error when the device is not up.
     std::error_code sendHandshakeInitiation(const std::shared_ptr<Peer> &peer);
 
     std::uint16_t listenPort() const;

@@ -37,10 +37,10 @@ public:
     void stop();
     // Closes the sockets; only once run() has returned (or never started).
     void release();
-    // Runs a task on the thread inside run(); it is dropped if run() is not going on.
-    void post(std::function<void()> task);
 
-    // Only on the thread inside run().
+    // Between open() and release(), from any thread, one send at a time. Sending beside
+    // run() on another thread is sound: after open() neither touches what the other changes
+    // (the receives only read the socket's state, and a send does not use the reactor).
     std::error_code send(const Endpoint &destination, ByteView packet);
 
     // "1.2.3.4:51820" or "[::1]:51820": an IP literal and a port, as the configuration writes.
