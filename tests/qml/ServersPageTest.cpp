@@ -343,7 +343,9 @@ void ServersPageTest::noTestWhileConnectedAndOneAsSoonAsDisconnected()
 
     harness->provider->disconnectSession();
     QTRY_COMPARE(model()["state"].toInt(), int(Provider::Disconnected));
-    QTRY_VERIFY(!model()["probeRoute"].toString().isEmpty());
+    // The test starts by itself (its grants are asked for); on a loaded machine it may already
+    // be over by the time the test looks, so the grants are counted rather than the route.
+    QTRY_VERIFY(harness->service.count("game-profile") > grants);
     QTRY_VERIFY(testFinished(2));
     QCOMPARE(text("serverResult_n1"), QStringLiteral("20 ms  ·  3/3"));
     QCOMPARE(harness->warnings(), QStringList());
