@@ -5,9 +5,12 @@
 #include <QMetaObject>
 #include <QQmlContext>
 #include <QQmlEngine>
+#include <QQuickItem>
 #include <QQuickWindow>
+#include <QTimer>
 #include <QTimerEvent>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -25,6 +28,15 @@ void say(const QByteArray &line)
 bool isTextCursor(const QObject *receiver)
 {
     return receiver->inherits("QQuickTextInput") || receiver->inherits("QQuickTextEdit");
+}
+
+bool hasItemNamed(const QQuickItem *item, const QString &name)
+{
+    if (item->objectName() == name)
+        return true;
+    const QList<QQuickItem *> children = item->childItems();
+    return std::any_of(children.cbegin(), children.cend(),
+                       [&name](const QQuickItem *child) { return hasItemNamed(child, name); });
 }
 
 void installProbe()
@@ -121,12 +133,22 @@ void FrameProbe::signIn()
                               Q_ARG(QString, QStringLiteral("bench")));
 }
 
-// The signal's emission loads the first page synchronously, so the next frame shows it.
 void FrameProbe::authenticationChanged(bool signedIn)
 {
     if (!signedIn || stage != Stage::SigningIn)
         return;
     stage = Stage::SignedInFrame;
+    awaitMainLayout();
+}
+
+// The window builds its main layout (with the first page) a turn of the event loop after the
+// sign-in; the frame that counts is the first one after that.
+void FrameProbe::awaitMainLayout()
+{
+    if (!hasItemNamed(window->contentItem(), QStringLiteral("mainLayout"))) {
+        QTimer::singleShot(0, this, &FrameProbe::awaitMainLayout);
+        return;
+    }
     armed = true;
     window->update();
 }

@@ -16,9 +16,9 @@ class QQuickWindow;
 // output when the window has swapped the frame that matters, optionally watches an idle
 // stretch, and ends the program:
 //   "frame signed-out"          the window's first frame;
-//   "frame signed-in"           with TOVRIN_BENCH_SIGN_IN set: the first frame after the
-//                               account client, asked to sign in at the first frame, reports
-//                               the sign-in;
+//   "frame signed-in"           with TOVRIN_BENCH_SIGN_IN set: the first frame showing the
+//                               main layout after the account client, asked to sign in at
+//                               the first frame, reports the sign-in;
 //   "idle frames=F blink=B timers=T [Class:n ...]"
 //                               with TOVRIN_BENCH_IDLE_MS > 0: after a settling time
 //                               (TOVRIN_BENCH_SETTLE_MS, three seconds by default), what
@@ -41,6 +41,7 @@ private:
     void onFrame();
     void frameReached(const char *label);
     void signIn();
+    void awaitMainLayout();
     void reportIdle();
 
 private slots:
