@@ -3,12 +3,12 @@
 #include "EndpointResolver.h"
 #include "HandshakeSampler.h"
 #include "HostPort.h"
+#include "pause/PreciseSleep.h"
 #include "wireguard/Hex.h"
 
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <thread>
 
 Probe::Probe(Resolver resolver, Sampler sampler, Pause pause)
     : resolver(std::move(resolver)), sampler(std::move(sampler)), pause(std::move(pause))
@@ -24,7 +24,7 @@ Probe Probe::standard()
         [](const std::string &configuration, const wireguard::Key &publicKey) {
             return HandshakeSampler().sample(configuration, publicKey);
         },
-        [](std::chrono::milliseconds duration) { std::this_thread::sleep_for(duration); });
+        [](std::chrono::milliseconds duration) { platform::sleepPrecisely(duration); });
 }
 
 std::optional<Probe::Result> Probe::run(std::string_view inputText) const
