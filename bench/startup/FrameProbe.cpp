@@ -17,6 +17,8 @@
 
 namespace {
 
+constexpr qint64 blinkCarryOverMs = 100;
+
 // Written straight to the descriptor, so the benchmark sees the line the moment it is written.
 void say(const QByteArray &line)
 {
@@ -63,6 +65,8 @@ bool FrameProbe::eventFilter(QObject *watched, QEvent *event)
         if (auto *quickWindow = qobject_cast<QQuickWindow *>(watched))
             watch(quickWindow);
     }
+    if (stage == Stage::Settling && event->type() == QEvent::Timer && isTextCursor(watched))
+        lastBlink.start();
     if (stage == Stage::Idle && event->type() == QEvent::Timer && watched != this) {
         if (isTextCursor(watched))
             ++blinkEvents;
@@ -161,7 +165,8 @@ void FrameProbe::timerEvent(QTimerEvent *event)
     if (stage == Stage::Settling) {
         stage = Stage::Idle;
         frames = 0;
-        blinkEvents = 0;
+        // A blink just before the watch whose frame is swapped inside it counts as a blink.
+        blinkEvents = lastBlink.isValid() && lastBlink.elapsed() < blinkCarryOverMs ? 1 : 0;
         timerEvents.clear();
         timerId = startTimer(idleMs);
         return;

@@ -60,5 +60,6 @@ private:
     std::atomic<int> frames = 0;
     std::atomic<bool> armed = true;
     int blinkEvents = 0;
+    QElapsedTimer lastBlink;
     QMap<QString, int> timerEvents;
 };
