@@ -56,9 +56,10 @@ void ClientProvider::cancelRegionTest()
     recommendedRoute.clear();
     regionPings.clear();
     if (probeProcess) {
+        // Deleted once it has ended: deleting a process that still runs makes Qt block on it.
         probeProcess->disconnect(this);
+        connect(probeProcess, &QProcess::finished, probeProcess, &QObject::deleteLater);
         probeProcess->kill();
-        probeProcess->deleteLater();
         probeProcess = nullptr;
     }
     emit changed();

@@ -4,6 +4,8 @@
 #include "support/TestEnvironment.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -353,11 +355,14 @@ void RegionPingTest::cancellingKillsTheProbeAndIgnoresItsLateExit()
                probe->program().endsWith("tovrin-hopmeter");
     }));
     QSignalSpy finished(probe, &QProcess::finished);
+    const QPointer<QProcess> killed = probe;
+    // Deleted only once it has ended (Qt warns when a running process is deleted).
+    QTest::failOnWarning(QRegularExpression("Destroyed while process"));
 
     provider->cancelRegionTest();
     QVERIFY(finished.wait(2000)); // killed, not left to its hang
+    QTRY_VERIFY(!killed);
 
-    QTest::qWait(100);
     const QVariantMap model = provider->model();
     QCOMPARE(model["probeRoute"].toString(), QString());
     QVERIFY(model["regionPings"].toMap().isEmpty());
