@@ -16,6 +16,7 @@
 //
 // The exit status is 0 whenever every run gave its figures, goals met or not.
 #include "DelayRelay.h"
+#include "Median.h"
 #include "wireguard/Crypto.h"
 #include "wireguard/Responder.h"
 
@@ -184,13 +185,6 @@ long reportedMs(const std::string &output)
 {
     const auto at = output.find("\"ms\":");
     return at == std::string::npos ? -2 : std::stol(output.substr(at + 5));
-}
-
-template <typename T> T median(std::vector<T> values)
-{
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? T{} : (values[(n - 1) / 2] + values[n / 2]) / 2;
 }
 
 // What a perfect probe reports for these round trips: each in whole milliseconds, truncated,

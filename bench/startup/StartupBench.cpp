@@ -13,6 +13,8 @@
 // The exit status is 0 whenever every run gave its figures, goals met or not.
 // The programs run on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise, with a
 // home folder of their own, so the user's settings are never touched.
+#include "Median.h"
+
 #include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
@@ -139,15 +141,6 @@ Run runOnce(const fs::path &program, const std::map<std::string, std::string> &e
     run.peakMiB = usage.ru_maxrss / 1024.0;
     run.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     return run;
-}
-
-double median(std::vector<double> values)
-{
-    if (values.empty())
-        return 0;
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return (values[(n - 1) / 2] + values[n / 2]) / 2;
 }
 
 struct Series
