@@ -15,6 +15,7 @@
 //   hopmeter_bench [--runs N]     (N runs per delay, 5 by default)
 //
 // The exit status is 0 whenever every run gave its figures, goals met or not.
+#include "ChildProcess.h"
 #include "DelayRelay.h"
 #include "Median.h"
 #include "wireguard/Crypto.h"
@@ -56,33 +57,21 @@ struct ProbeRun
 // Runs the probe with the input on its standard input; wall time and peak resident size.
 ProbeRun runProbe(const std::filesystem::path &program, const std::string &input)
 {
-    int toChild[2];
-    int fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0)
-        return {};
     const auto started = steady_clock::now();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        close(toChild[1]);
-        close(fromChild[0]);
-        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    [[maybe_unused]] const ssize_t written = write(toChild[1], input.data(), input.size());
-    close(toChild[1]);
+    const ChildProcess child = ChildProcess::start(program);
+    if (child.pid < 0)
+        return {};
+    [[maybe_unused]] const ssize_t written = write(child.input, input.data(), input.size());
+    close(child.input);
     ProbeRun run;
     char buffer[256];
     ssize_t got = 0;
-    while ((got = read(fromChild[0], buffer, sizeof buffer)) > 0)
+    while ((got = read(child.output, buffer, sizeof buffer)) > 0)
         run.output.append(buffer, static_cast<std::size_t>(got));
-    close(fromChild[0]);
+    close(child.output);
     int status = 0;
     rusage usage{};
-    wait4(pid, &status, 0, &usage);
+    wait4(child.pid, &status, 0, &usage);
     run.wallMs = duration<double, std::milli>(steady_clock::now() - started).count();
     run.peakMiB = usage.ru_maxrss / 1024.0;
     return run;

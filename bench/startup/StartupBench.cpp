@@ -13,6 +13,7 @@
 // The exit status is 0 whenever every run gave its figures, goals met or not.
 // The programs run on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise, with a
 // home folder of their own, so the user's settings are never touched.
+#include "ChildProcess.h"
 #include "Median.h"
 
 #include <poll.h>
@@ -58,39 +59,6 @@ struct Run
     }
 };
 
-struct Child
-{
-    pid_t pid = -1;
-    int input = -1;  // write end of the child's standard input
-    int output = -1; // read end of the child's standard output
-};
-
-// Starts the program with the extra environment; its standard error goes to errorFile.
-Child start(const fs::path &program, const std::map<std::string, std::string> &environment,
-            const std::string &errorFile)
-{
-    int toChild[2];
-    int fromChild[2];
-    if (pipe(toChild) != 0 || pipe(fromChild) != 0)
-        return {};
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (const auto &[name, value] : environment)
-            setenv(name.c_str(), value.c_str(), 1);
-        dup2(toChild[0], 0);
-        dup2(fromChild[1], 1);
-        if (FILE *errors = std::fopen(errorFile.c_str(), "w"))
-            dup2(fileno(errors), 2);
-        close(toChild[1]);
-        close(fromChild[0]);
-        execl(program.c_str(), program.c_str(), static_cast<char *>(nullptr));
-        _exit(127);
-    }
-    close(toChild[0]);
-    close(fromChild[1]);
-    return {pid, toChild[1], fromChild[0]};
-}
-
 // Reads lines until the child closes its output or the deadline passes; each line is stamped
 // with the time since `started`.
 std::vector<Line> readLines(int descriptor, steady_clock::time_point started, milliseconds limit,
@@ -126,7 +94,7 @@ Run runOnce(const fs::path &program, const std::map<std::string, std::string> &e
     Run run;
     run.errorFile = errorFile;
     const auto started = steady_clock::now();
-    const Child child = start(program, environment, errorFile);
+    const ChildProcess child = ChildProcess::start(program, environment, errorFile);
     if (child.pid < 0)
         return run;
     close(child.input);
@@ -217,7 +185,7 @@ int main(int argc, char **argv)
         environment["FONTCONFIG_FILE"] = TOVRIN_SOURCE_DIR "/tools/fontconfig/fonts.conf";
 
     // The account service accepts any name and password; it runs until it is stopped.
-    const Child account = start(service, environment, scratch / "service.log");
+    const ChildProcess account = ChildProcess::start(service, environment, scratch / "service.log");
     const auto originLines = readLines(account.output, steady_clock::now(), seconds(10), 1);
     if (originLines.empty()) {
         std::fprintf(stderr, "the account service did not start\n");
