@@ -39,8 +39,8 @@ Button {
     implicitWidth: iconOnly ? implicitHeight : implicitContentWidth + leftPadding + rightPadding
     font.pixelSize: Theme.controlSize
     font.bold: enabled && (filled || accent)
-    // An icon-only button is named by its tooltip. A hidden button (the main layout while
-    // signed out) leaves the accessibility tree.
+    // An icon-only button is named by its tooltip. A hidden button leaves the accessibility
+    // tree.
     Accessible.name: label !== "" ? label : hint
     Accessible.ignored: !visible
     // Qt 6.4 reports no disabled state, and its buttons do not click when pressed through
