@@ -46,6 +46,13 @@ bool succeeded(const QNetworkReply *reply)
     return httpStatus(reply) == 200 && reply->error() == QNetworkReply::NoError;
 }
 
+// No reply at all (refused, reset, timed out) or a server error: the service did not decide.
+bool serviceUnavailable(const QNetworkReply *reply)
+{
+    const int status = httpStatus(reply);
+    return status == 0 || (status >= 500 && status <= 599);
+}
+
 QByteArray readBody(QNetworkReply *reply)
 {
     return reply->isReadable() ? reply->readAll() : QByteArray();
@@ -317,6 +324,9 @@ void AccountSession::finishGameProfile(QNetworkReply *reply, quint64 requestId, 
     }
     // An empty error means success to the provider, so an empty "message" gets the default.
     const QString message = object.value(QStringLiteral("message")).toString();
-    emit gameProfileReceived(requestId, renew, QByteArray(),
-                             message.isEmpty() ? profileFailed : message);
+    const QString error = message.isEmpty() ? profileFailed : message;
+    if (renew && serviceUnavailable(reply))
+        emit renewalUnanswered(requestId, error);
+    else
+        emit gameProfileReceived(requestId, renew, QByteArray(), error);
 }

@@ -84,6 +84,10 @@ signals:
     void gameServersReceived(quint64 requestId, const QVariantList &servers, const QString &error);
     void gameProfileReceived(quint64 requestId, bool renew, const QByteArray &profile,
                              const QString &error);
+    // The answer to a renewal that never reached the service or that the service could not
+    // serve (no reply, a timed-out transfer, a 5xx status), in place of gameProfileReceived:
+    // the grant was neither extended nor refused, so the provider may ask again.
+    void renewalUnanswered(quint64 requestId, const QString &error);
 
 private:
     // Requests, password sign-in and subscription.

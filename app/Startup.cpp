@@ -35,6 +35,8 @@ void connectClient(ClientProvider &provider, AccountSession &account)
                      &ClientProvider::receiveServers);
     QObject::connect(&account, &AccountSession::gameProfileReceived, &provider,
                      &ClientProvider::receiveProfile);
+    QObject::connect(&account, &AccountSession::renewalUnanswered, &provider,
+                     &ClientProvider::receiveUnansweredRenewal);
     QObject::connect(&account, &AccountSession::authenticationChanged, &provider,
                      [&provider, &account](bool signedIn) {
                          provider.setAccount(signedIn, account.username());

@@ -20,6 +20,7 @@ const QString gameNotCarried = QStringLiteral(
     "این سرور بازی انتخاب‌شده را پشتیبانی نمی‌کند.");
 const QString grantExpired = QStringLiteral("مجوز اتصال منقضی شده است. دوباره وصل شوید.");
 const QString badRequest = QStringLiteral("درخواست نامعتبر است.");
+const QString serviceDown = QStringLiteral("سرویس موقتاً در دسترس نیست.");
 
 int portOf(const QJsonValue &value)
 {
@@ -40,6 +41,8 @@ void AccountApi::install(QHttpServer &server)
     using Method = QHttpServerRequest::Method;
     const auto bind = [this](Response (AccountApi::*handler)(const QHttpServerRequest &)) {
         return [this, handler](const QHttpServerRequest &request) {
+            if (!outage.hasExpired())
+                return refused(serviceDown, Response::StatusCode::ServiceUnavailable);
             return (this->*handler)(request);
         };
     };
@@ -50,6 +53,11 @@ void AccountApi::install(QHttpServer &server)
     server.route("/api/desktop/servers/", Method::Get, bind(&AccountApi::servers));
     server.route("/api/desktop/game-profile/", Method::Post, bind(&AccountApi::gameProfile));
     server.route("/api/desktop/logout/", Method::Post, bind(&AccountApi::logout));
+}
+
+void AccountApi::beginOutage(std::chrono::milliseconds length)
+{
+    outage.setRemainingTime(length);
 }
 
 QJsonObject AccountApi::bodyOf(const QHttpServerRequest &request)

@@ -74,5 +74,13 @@ QString DevStack::command(const QString &line)
                    ? QStringLiteral("ok")
                    : QStringLiteral("unknown node or route: ") + words.at(1);
     }
-    return QStringLiteral("unknown command (silence <id>, restore <id>)");
+    if (words.size() == 2 && words.at(0) == QLatin1String("outage")) {
+        bool isNumber = false;
+        const int ms = words.at(1).toInt(&isNumber);
+        if (!isNumber || ms < 0)
+            return QStringLiteral("outage takes a number of milliseconds: ") + words.at(1);
+        api.beginOutage(std::chrono::milliseconds(ms));
+        return QStringLiteral("ok");
+    }
+    return QStringLiteral("unknown command (silence <id>, restore <id>, outage <ms>)");
 }

@@ -28,7 +28,8 @@ public:
     QString origin() const;
 
     // A command from the stack's standard input: "silence <id>" cuts a node or a route,
-    // "restore <id>" brings it back. Returns the answer line.
+    // "restore <id>" brings it back, "outage <ms>" makes the account API answer 503 for that
+    // many milliseconds. Returns the answer line.
     QString command(const QString &line);
 
 private:

@@ -83,12 +83,12 @@ void AccountSignInTest::publishesItsInterfaceInOrder()
     QStringList methods;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
         methods << QString::fromLatin1(meta.method(i).methodSignature());
-    QCOMPARE(methods,
-             QStringList({"changed()", "authenticationChanged(bool)",
-                          "gameServersReceived(qulonglong,QVariantList,QString)",
-                          "gameProfileReceived(qulonglong,bool,QByteArray,QString)",
-                          "refreshSubscription()", "openPlans()", "signIn(QString,QString)",
-                          "openWebsite()", "openRegistration()", "signOut()"}));
+    QCOMPARE(methods, QStringList({"changed()", "authenticationChanged(bool)",
+                                   "gameServersReceived(qulonglong,QVariantList,QString)",
+                                   "gameProfileReceived(qulonglong,bool,QByteArray,QString)",
+                                   "renewalUnanswered(qulonglong,QString)", "refreshSubscription()",
+                                   "openPlans()", "signIn(QString,QString)", "openWebsite()",
+                                   "openRegistration()", "signOut()"}));
 
     QStringList properties;
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {

@@ -51,6 +51,7 @@ private slots:
     void serverListCarriesNodesAndRoutes();
     void grantIsAUsableProfileAndRenewalsCountUsage();
     void badOrSignedOutTokensGet401();
+    void anOutageAnswers503UntilItEnds();
     void browserSignInThroughTheAuthorizeForm();
     void badConfigurationNamesTheField_data();
     void badConfigurationNamesTheField();
@@ -186,6 +187,40 @@ void DevStackApiTest::badOrSignedOutTokensGet401()
     QTRY_VERIFY(
         stack->requestLog().last().contains(QLatin1String("POST /api/desktop/logout/ 200")));
     QVERIFY(stack->requestLog().first().contains(QLatin1String("GET /api/desktop/me/ 401")));
+}
+
+void DevStackApiTest::anOutageAnswers503UntilItEnds()
+{
+    QVERIFY(signIn());
+    QSignalSpy answers(session.get(), &AccountSession::gameProfileReceived);
+    QSignalSpy unanswered(session.get(), &AccountSession::renewalUnanswered);
+    session->fetchGameProfile(1, QStringLiteral("n1-b"), false, {QStringLiteral("cs2")});
+    QVERIFY(answers.wait(5000));
+    QCOMPARE(answers.last().at(3).toString(), QString());
+
+    QCOMPARE(stack->command(QStringLiteral("outage soon")),
+             QStringLiteral("outage takes a number of milliseconds: soon"));
+    QCOMPARE(stack->command(QStringLiteral("outage 2000")), QStringLiteral("ok"));
+    session->fetchGameProfile(2, QStringLiteral("n1-b"), true, {QStringLiteral("cs2")});
+    QVERIFY(unanswered.wait(5000));
+    QCOMPARE(answers.size(), 1);
+    session->refreshSubscription();
+    QTRY_VERIFY(session->refreshFailed());
+    // The web pages stay up.
+    std::unique_ptr<QNetworkReply> plans(
+        waitFor(network.get(QNetworkRequest(QUrl(stack->origin() + QStringLiteral("/plans/"))))));
+    QCOMPARE(statusOf(plans.get()), 200);
+
+    // Once it is over the account answers again, and the renewal sent during the outage was
+    // never handled: it did not count as use.
+    QTRY_VERIFY_WITH_TIMEOUT((session->refreshSubscription(), !session->refreshFailed()), 10000);
+    QCOMPARE(session->subscription().value(QStringLiteral("used_bytes")).toLongLong(), 1000);
+    session->fetchGameProfile(3, QStringLiteral("n1-b"), true, {QStringLiteral("cs2")});
+    QVERIFY(answers.wait(5000));
+    QCOMPARE(answers.last().at(3).toString(), QString());
+    QVERIFY(
+        stack->requestLog().filter(QStringLiteral("POST /api/desktop/game-profile/ 503")).size() ==
+        1);
 }
 
 void DevStackApiTest::browserSignInThroughTheAuthorizeForm()

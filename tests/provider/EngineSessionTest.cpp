@@ -12,6 +12,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 namespace {
 
@@ -52,6 +53,23 @@ void addStateRow(int state)
     QTest::newRow(names.value(state)) << state;
 }
 
+// Renewals every `renewMs`, so a grant lasts until that long after its renewal fell due; a
+// renewal without an answer is tried again after 30 ms, then every 60 ms.
+bool connectWithRetries(EngineFixture &f, int renewMs)
+{
+    ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
+    timeouts.renewMs = renewMs;
+    timeouts.renewRetryMs = 30;
+    timeouts.renewRetryMaxMs = 60;
+    f.provider->setTimeouts(timeouts);
+    return f.connectUp() && QTest::qWaitFor([&f] { return f.profileRequests() >= 2; });
+}
+
+bool retrying(const EngineFixture &f)
+{
+    return f.model().value(QStringLiteral("renewalRetrying")).toBool();
+}
+
 } // namespace
 
 class EngineSessionTest : public QObject
@@ -65,6 +83,9 @@ private slots:
     void startLineCarriesPathsThenProfile();
     void refusedRenewalEndsInErrorWithTheServiceText();
     void grantedRenewalChangesNothing();
+    void unansweredRenewalIsTriedAgainWhileTheGrantLasts();
+    void refusalWhileRetryingEndsAtOnce();
+    void unansweredRenewalsEndTheConnectionOnceTheGrantIsOver();
     void connectTwiceSendsOneRequest();
     void cancelBeforeTheGrantStartsNothing();
     void staleDuplicateGrantStartsNoSecondEngine();
@@ -223,6 +244,107 @@ void EngineSessionTest::grantedRenewalChangesNothing()
     QCOMPARE(f.message(), QStringLiteral("packet loss high"));
 }
 
+void EngineSessionTest::unansweredRenewalIsTriedAgainWhileTheGrantLasts()
+{
+    EngineFixture f;
+    f.start();
+    QVERIFY(connectWithRetries(f, 1500));
+    QVERIFY(!retrying(f));
+    const QList<QVariant> renewal = f.lastRequest();
+    const int requests = f.profileRequests();
+
+    f.changes->clear();
+    f.provider->receiveUnansweredRenewal(f.lastRequestId(), QStringLiteral("no answer"));
+    QCOMPARE(f.state(), int(Provider::Connected));
+    QVERIFY(retrying(f));
+    QCOMPARE(f.changes->size(), 1);
+    QCOMPARE(f.message(), QString());
+    QVERIFY(f.notices().isEmpty());
+
+    // The same renewal is asked for again.
+    QTRY_COMPARE(f.profileRequests(), requests + 1);
+    QCOMPARE(f.lastRequest(), renewal);
+    f.provider->receiveUnansweredRenewal(f.lastRequestId(), QStringLiteral("no answer"));
+    QVERIFY(retrying(f));
+    QTRY_COMPARE(f.profileRequests(), requests + 2);
+    QCOMPARE(f.lastRequest(), renewal);
+
+    // Granted at last: the note goes and the renewals keep their interval.
+    f.changes->clear();
+    f.provider->receiveProfile(f.lastRequestId(), true, {}, {});
+    QVERIFY(!retrying(f));
+    QCOMPARE(f.changes->size(), 1);
+    QCOMPARE(f.state(), int(Provider::Connected));
+    QTRY_COMPARE(f.profileRequests(), requests + 3);
+    QCOMPARE(f.lastRequest(), renewal);
+
+    f.provider->disconnectSession();
+    QTRY_COMPARE(f.state(), int(Provider::Disconnected));
+    QCOMPARE(f.message(), QString());
+    QVERIFY(f.notices().isEmpty());
+    QCOMPARE(f.sessions().size(), 1);
+}
+
+void EngineSessionTest::refusalWhileRetryingEndsAtOnce()
+{
+    EngineFixture f;
+    f.start();
+    QVERIFY(connectWithRetries(f, 1500));
+    const int requests = f.profileRequests();
+    f.provider->receiveUnansweredRenewal(f.lastRequestId(), QStringLiteral("no answer"));
+    QTRY_COMPARE(f.profileRequests(), requests + 1);
+
+    const QString refusal = QStringLiteral("اشتراک شما به پایان رسیده است.");
+    f.provider->receiveProfile(f.lastRequestId(), true, {}, refusal);
+    QCOMPARE(f.state(), int(Provider::Disconnecting));
+    QVERIFY(!retrying(f));
+    QCOMPARE(f.notices(), QStringList{refusal});
+    QTRY_COMPARE(f.state(), int(Provider::Error));
+    QCOMPARE(f.message(), refusal);
+    QCOMPARE(f.notices(), QStringList{refusal});
+    QCOMPARE(f.profileRequests(), requests + 1);
+}
+
+void EngineSessionTest::unansweredRenewalsEndTheConnectionOnceTheGrantIsOver()
+{
+    EngineFixture f;
+    f.start();
+    QVERIFY(connectWithRetries(f, 400));
+
+    // From here on every renewal goes unanswered, as the account client reports it: later,
+    // not from within the request.
+    const QString unanswered = QStringLiteral("دریافت مجوز اتصال از پنل ممکن نشد.");
+    QElapsedTimer sinceDue;
+    int failed = 0;
+    ClientProvider *provider = f.provider.get();
+    QObject::connect(provider, &ClientProvider::requestProfile, provider,
+                     [&](quint64 id, const QString &, bool renew) {
+                         if (!renew)
+                             return;
+                         if (!sinceDue.isValid())
+                             sinceDue.start();
+                         ++failed;
+                         QTimer::singleShot(0, provider, [=] {
+                             provider->receiveUnansweredRenewal(id, unanswered);
+                         });
+                     });
+    qint64 endedAfterNs = -1;
+    QObject::connect(provider, &Provider::changed, provider, [&] {
+        if (endedAfterNs < 0 && sinceDue.isValid() && f.state() != Provider::Connected)
+            endedAfterNs = sinceDue.nsecsElapsed();
+    });
+
+    QTRY_COMPARE(f.state(), int(Provider::Error));
+    QCOMPARE(f.message(), unanswered);
+    QCOMPARE(f.notices(), QStringList{unanswered});
+    QVERIFY(!retrying(f));
+    // Tried again several times, and given up no earlier than one interval after the renewal
+    // fell due (the grant was measured from just before the request the test saw).
+    QVERIFY2(failed >= 3, qPrintable(QString::number(failed)));
+    QVERIFY2(endedAfterNs >= 399'000'000, qPrintable(QString::number(endedAfterNs)));
+    QCOMPARE(f.sessions().size(), 1);
+}
+
 void EngineSessionTest::connectTwiceSendsOneRequest()
 {
     EngineFixture f;
@@ -319,7 +441,8 @@ void EngineSessionTest::engineExitingAtOnceIsAnError()
     QVERIFY(f.connectAndGrant());
     QTRY_COMPARE(f.state(), int(Provider::Error));
     QCOMPARE(f.message(), engineStopped);
-    QVERIFY(f.notices().isEmpty());
+    // An end the user did not ask for is told on whatever page is open.
+    QCOMPARE(f.notices(), QStringList{engineStopped});
     QVERIFY(f.sessions().isEmpty());
 }
 
@@ -343,7 +466,7 @@ void EngineSessionTest::engineNeverConnectingIsKilledAtTheDeadline()
 
     QTRY_COMPARE_WITH_TIMEOUT(f.state(), int(Provider::Error), 10000);
     QCOMPARE(f.message(), deadlinePassed);
-    QVERIFY(f.notices().isEmpty());
+    QCOMPARE(f.notices(), QStringList{deadlinePassed});
     QVERIFY(!StandinEngine::processExists(pid));
     QVERIFY(!f.engine.inputClosed(1));
 }
@@ -657,24 +780,34 @@ void EngineSessionTest::answerAfterTheEngineExitedByItselfIsIgnored_data()
 {
     QTest::addColumn<bool>("renew");
     QTest::addColumn<QString>("error");
-    QTest::newRow("grant") << false << QString();
-    QTest::newRow("refused renewal") << true << QStringLiteral("اشتراک شما به پایان رسیده است.");
+    QTest::addColumn<bool>("unanswered");
+    QTest::newRow("grant") << false << QString() << false;
+    QTest::newRow("refused renewal")
+        << true << QStringLiteral("اشتراک شما به پایان رسیده است.") << false;
+    QTest::newRow("unanswered renewal")
+        << true << QStringLiteral("دریافت مجوز اتصال از پنل ممکن نشد.") << true;
 }
 
 void EngineSessionTest::answerAfterTheEngineExitedByItselfIsIgnored()
 {
     QFETCH(bool, renew);
     QFETCH(QString, error);
+    QFETCH(bool, unanswered);
     EngineFixture f;
     f.start();
     f.engine.setScript({StandinEngine::printConnected(20, 0), QStringLiteral("exit 0")});
     QVERIFY(f.connectAndGrant());
     QTRY_COMPARE(f.state(), int(Provider::Error));
     QCOMPARE(f.message(), engineStopped);
+    QCOMPARE(f.notices(), QStringList{engineStopped});
     f.changes->clear();
+    f.noticeSpy->clear();
 
     // The answer carries the id of the attempt whose engine has gone.
-    f.provider->receiveProfile(f.lastRequestId(), renew, EngineFixture::validProfile(), error);
+    if (unanswered)
+        f.provider->receiveUnansweredRenewal(f.lastRequestId(), error);
+    else
+        f.provider->receiveProfile(f.lastRequestId(), renew, EngineFixture::validProfile(), error);
     QCOMPARE(f.changes->size(), 0);
     QVERIFY(f.notices().isEmpty());
     QCOMPARE(f.state(), int(Provider::Error));
