@@ -388,7 +388,8 @@ void WholeFlowTest::aServiceOutageOfOneRenewalIntervalKeepsTheTunnel()
     QVERIFY(note && !note->isVisible());
 
     QList<int> states;
-    QObject::connect(ui->provider.get(), &Provider::changed, ui->provider.get(), [&] {
+    QObject watch; // ends the connection below before `states` goes
+    QObject::connect(ui->provider.get(), &Provider::changed, &watch, [&] {
         if (states.isEmpty() || states.last() != state())
             states.append(state());
     });

@@ -212,7 +212,8 @@ void ConnectionLifeCycleTest::renewalFailures()
 
     // Every state the connection passes through from here on.
     QList<int> states;
-    QObject::connect(fixture->provider.get(), &Provider::changed, fixture->provider.get(), [&] {
+    QObject watch; // ends the connection below before `states` goes
+    QObject::connect(fixture->provider.get(), &Provider::changed, &watch, [&] {
         if (states.isEmpty() || states.last() != fixture->state())
             states.append(fixture->state());
     });

@@ -316,8 +316,10 @@ void EngineSessionTest::unansweredRenewalsEndTheConnectionOnceTheGrantIsOver()
     const QString unanswered = QStringLiteral("دریافت مجوز اتصال از پنل ممکن نشد.");
     QElapsedTimer sinceDue;
     int failed = 0;
+    qint64 endedAfterNs = -1;
+    QObject watch; // ends the connections below before the values they write go
     ClientProvider *provider = f.provider.get();
-    QObject::connect(provider, &ClientProvider::requestProfile, provider,
+    QObject::connect(provider, &ClientProvider::requestProfile, &watch,
                      [&](quint64 id, const QString &, bool renew) {
                          if (!renew)
                              return;
@@ -328,8 +330,7 @@ void EngineSessionTest::unansweredRenewalsEndTheConnectionOnceTheGrantIsOver()
                              provider->receiveUnansweredRenewal(id, unanswered);
                          });
                      });
-    qint64 endedAfterNs = -1;
-    QObject::connect(provider, &Provider::changed, provider, [&] {
+    QObject::connect(provider, &Provider::changed, &watch, [&] {
         if (endedAfterNs < 0 && sinceDue.isValid() && f.state() != Provider::Connected)
             endedAfterNs = sinceDue.nsecsElapsed();
     });
