@@ -185,11 +185,7 @@ void ClientProvider::receiveUnansweredRenewal(quint64 requestId, const QString &
 {
     if (requestId != connectionId || !signedIn || (state != Connecting && state != Connected))
         return;
-    if (grantLasts.hasExpired()) {
-        message = error;
-        failConnection();
-        return;
-    }
+    // The retry decides whether the grant still lasts, at the latest when it ends.
     renewalError = error;
     renewTimer.stop();
     renewRetryTimer.start(int(std::min<qint64>(renewRetryPause, grantLasts.remainingTime())));

@@ -54,13 +54,13 @@ void addStateRow(int state)
 }
 
 // Renewals every `renewMs`, so a grant lasts until that long after its renewal fell due; a
-// renewal without an answer is tried again after 30 ms, then every 60 ms.
-bool connectWithRetries(EngineFixture &f, int renewMs)
+// renewal without an answer is tried again after `retryMs`, then after twice that each time.
+bool connectWithRetries(EngineFixture &f, int renewMs, int retryMs = 30)
 {
     ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
     timeouts.renewMs = renewMs;
-    timeouts.renewRetryMs = 30;
-    timeouts.renewRetryMaxMs = 60;
+    timeouts.renewRetryMs = retryMs;
+    timeouts.renewRetryMaxMs = retryMs * 2;
     f.provider->setTimeouts(timeouts);
     return f.connectUp() && QTest::qWaitFor([&f] { return f.profileRequests() >= 2; });
 }
@@ -85,6 +85,7 @@ private slots:
     void grantedRenewalChangesNothing();
     void unansweredRenewalIsTriedAgainWhileTheGrantLasts();
     void refusalWhileRetryingEndsAtOnce();
+    void unansweredRenewalsEndTheConnectionOnceTheGrantIsOver_data();
     void unansweredRenewalsEndTheConnectionOnceTheGrantIsOver();
     void connectTwiceSendsOneRequest();
     void cancelBeforeTheGrantStartsNothing();
@@ -305,11 +306,26 @@ void EngineSessionTest::refusalWhileRetryingEndsAtOnce()
     QCOMPARE(f.profileRequests(), requests + 1);
 }
 
+void EngineSessionTest::unansweredRenewalsEndTheConnectionOnceTheGrantIsOver_data()
+{
+    QTest::addColumn<int>("renewMs");
+    QTest::addColumn<int>("retryMs");
+    QTest::addColumn<int>("fewestRequests");
+    QTest::addColumn<int>("mostRequests");
+    QTest::newRow("pauses shorter than the grant") << 400 << 30 << 3 << 100;
+    // The connection ends when the grant does, not when the pause would have.
+    QTest::newRow("pause longer than the grant") << 300 << 5000 << 1 << 2;
+}
+
 void EngineSessionTest::unansweredRenewalsEndTheConnectionOnceTheGrantIsOver()
 {
+    QFETCH(int, renewMs);
+    QFETCH(int, retryMs);
+    QFETCH(int, fewestRequests);
+    QFETCH(int, mostRequests);
     EngineFixture f;
     f.start();
-    QVERIFY(connectWithRetries(f, 400));
+    QVERIFY(connectWithRetries(f, renewMs, retryMs));
 
     // From here on every renewal goes unanswered, as the account client reports it: later,
     // not from within the request.
@@ -335,14 +351,16 @@ void EngineSessionTest::unansweredRenewalsEndTheConnectionOnceTheGrantIsOver()
             endedAfterNs = sinceDue.nsecsElapsed();
     });
 
-    QTRY_COMPARE(f.state(), int(Provider::Error));
+    QTRY_COMPARE_WITH_TIMEOUT(f.state(), int(Provider::Error), 3000);
     QCOMPARE(f.message(), unanswered);
     QCOMPARE(f.notices(), QStringList{unanswered});
     QVERIFY(!retrying(f));
-    // Tried again several times, and given up no earlier than one interval after the renewal
-    // fell due (the grant was measured from just before the request the test saw).
-    QVERIFY2(failed >= 3, qPrintable(QString::number(failed)));
-    QVERIFY2(endedAfterNs >= 399'000'000, qPrintable(QString::number(endedAfterNs)));
+    // Given up no earlier than one interval after the renewal fell due (the grant was measured
+    // from just before the request the test saw).
+    QVERIFY2(failed >= fewestRequests && failed <= mostRequests,
+             qPrintable(QString::number(failed)));
+    QVERIFY2(endedAfterNs >= (renewMs - 1) * 1'000'000LL,
+             qPrintable(QString::number(endedAfterNs)));
     QCOMPARE(f.sessions().size(), 1);
 }
 
