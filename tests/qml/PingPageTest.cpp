@@ -12,6 +12,7 @@ namespace {
 
 const QString noTests = QStringLiteral("هنوز تستی ثبت نشده است.");
 const QString engineStopped = QStringLiteral("موتور اتصال متوقف شد.");
+const QString sessionLost = QStringLiteral("نشست حساب پایان یافت.");
 const QString notConnected = QStringLiteral(
     "ابتدا به نود وصل شوید تا زمان دست‌دهی در دسترس باشد.");
 
@@ -152,6 +153,26 @@ private slots:
         QCOMPARE(client.model().value("error").toString(), engineStopped);
         QCOMPARE(client.harness.window()->property("current").toInt(), 4);
         QVERIFY(client.harness.item("pingRecord"));
+        QCOMPARE(client.harness.warnings(), QStringList());
+    }
+
+    // The service ending the account session mid-connection (here by refusing a renewal)
+    // takes the window back to the sign-in page, which says why.
+    void aSessionEndedByTheServiceIsToldOnTheSignInPage()
+    {
+        LiveClient client;
+        QVERIFY(client.start());
+        QVERIFY(client.open(4));
+        QVERIFY(client.connect(StandinEngine::printConnected(30, 0)));
+
+        client.harness.service.setAnswer(QStringLiteral("game-profile"),
+                                         FakeAccountService::Answer::json({}, 401));
+        QTRY_VERIFY(client.harness.item("loginError"));
+        QCOMPARE(text(client.harness, "loginError"), sessionLost);
+        QVERIFY(client.harness.item("loginError")->isVisible());
+        QVERIFY(!client.harness.item("mainLayout"));
+        QTRY_VERIFY(client.launch.engine.inputClosed(1));
+        QTRY_COMPARE(client.state(), int(Provider::Disconnected));
         QCOMPARE(client.harness.warnings(), QStringList());
     }
 
