@@ -185,7 +185,8 @@ void ClientProvider::receiveUnansweredRenewal(quint64 requestId, const QString &
 {
     if (requestId != connectionId || !signedIn || (state != Connecting && state != Connected))
         return;
-    // The retry decides whether the grant still lasts, at the latest when it ends.
+    // Tried again after the pause, or when the grant ends if that comes first; the retry
+    // then finds the grant over and ends the connection.
     renewalError = error;
     renewTimer.stop();
     renewRetryTimer.start(int(std::min<qint64>(renewRetryPause, grantLasts.remainingTime())));
