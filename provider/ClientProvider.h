@@ -1,6 +1,8 @@
 #pragma once
 
+#include "provider/EngineStatus.h"
 #include "provider/Provider.h"
+#include "provider/StatusLines.h"
 
 #include <QDateTime>
 #include <QProcess>
@@ -109,7 +111,7 @@ private:
     void wireEngine();
     void shutDownEngine();
     void readWorker();
-    void readStatusLine(const QByteArray &line);
+    void readStatusLine(const EngineStatus &status);
     void stopWorker();
     void startEngine(const QByteArray &profile);
     void failConnection();
@@ -146,6 +148,7 @@ private:
     QDateTime sessionStart;
     State state = Disconnected;
     QProcess worker;
+    StatusLines statusLines;
     QTimer deadlineTimer;
     QString accountKey;
     QString catalogError;

@@ -167,6 +167,7 @@ void ClientProvider::connectionAnswered(bool renew, const QByteArray &profile, c
 void ClientProvider::startEngine(const QByteArray &profile)
 {
     renewTimer.start();
+    statusLines.clear();
     worker.start(programPath(QStringLiteral("tovrin-tunnel")), {}, QIODevice::ReadWrite);
     if (worker.state() == QProcess::NotRunning)
         return; // the start-failure handler has already settled the state
@@ -190,22 +191,35 @@ void ClientProvider::renewGrant()
     emit requestProfile(connectionId, selectedServer, true, connectionGames);
 }
 
+// One read of the engine's output, however many lines it brings, ends in at most one notice
+// and one changed(): an engine that floods its output must not flood the window with updates.
 void ClientProvider::readWorker()
 {
-    while (worker.canReadLine())
-        readStatusLine(worker.readLine());
-}
-
-void ClientProvider::readStatusLine(const QByteArray &line)
-{
-    const EngineStatus status = EngineStatus::parse(line);
-    if (state == Disconnecting || !signedIn)
-        return;
-
-    if (status.error) {
-        message = *status.error;
+    bool counted = false;
+    std::optional<QString> error;
+    for (const QByteArray &line : statusLines.take(worker.readAllStandardOutput())) {
+        if (state == Disconnecting || !signedIn)
+            continue;
+        const EngineStatus status = EngineStatus::parse(line);
+        counted = true;
+        if (status.error)
+            error = status.error;
+        readStatusLine(status);
+    }
+    if (error) {
+        message = *error;
         emit notice(message);
     }
+    if (counted)
+        emit changed();
+    // No status line is that long: the engine is not speaking the protocol. The exit handler
+    // reports it as stopped.
+    if (statusLines.overflowed() && worker.state() != QProcess::NotRunning)
+        worker.kill();
+}
+
+void ClientProvider::readStatusLine(const EngineStatus &status)
+{
     if (status.connected && (state == Connecting || state == Connected)) {
         deadlineTimer.stop();
         rtt = status.rtt;
@@ -216,7 +230,6 @@ void ClientProvider::readStatusLine(const QByteArray &line)
         activeServer = selectedServer;
         setState(Connected);
     }
-    emit changed();
 }
 
 void ClientProvider::stopWorker()
