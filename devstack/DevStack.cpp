@@ -50,7 +50,7 @@ QString DevStack::start(int requestedPort, const QString &logPath, int idleMs)
         log.write(QString::fromLatin1(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
                                           int(request.method())))
                       .toUpper(),
-                  // Encoded as sent: a decoded line feed would start a line of its own.
+                  // Percent-encoded: a decoded line feed would start a line of its own.
                   request.url().path(QUrl::FullyEncoded), int(response.statusCode()));
         return std::move(response);
     });
