@@ -1,5 +1,7 @@
 #include "account/AccountSession.h"
 
+#include "text/TextLimit.h"
+
 #include <QDebug>
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -27,6 +29,8 @@ const QString profileFailed = QStringLiteral("دریافت مجوز اتصال �
 
 constexpr qsizetype tokenLength = 43;
 constexpr qsizetype profileLimit = 65536;
+// Display names are shown as titles: the service's text is cut to this many characters.
+constexpr qsizetype displayNameLimit = 64;
 
 bool isLoopbackHost(const QString &host)
 {
@@ -58,6 +62,13 @@ QByteArray readBody(QNetworkReply *reply)
     return reply->isReadable() ? reply->readAll() : QByteArray();
 }
 
+// The reply's "display_name", or the user name when it has none.
+QString displayNameOf(const QJsonObject &reply, const QString &username)
+{
+    return TextLimit::cut(reply.value(QStringLiteral("display_name")).toString(username),
+                          displayNameLimit);
+}
+
 // The configured origin: the environment variable when it is set and not empty, else the
 // default that the build was configured with.
 QUrl configuredOrigin()
@@ -76,6 +87,7 @@ AccountSession::AccountSession(QObject *parent) : QObject(parent)
         m_network.setProxy(QNetworkProxy::NoProxy);
 
     m_refreshTimer.setInterval(m_timeouts.refreshMs);
+    m_network.setDeadline(m_timeouts.requestMs);
     m_browserTimer.setSingleShot(true);
     m_sessionTimer.setSingleShot(true);
     connect(&m_browserServer, &QTcpServer::newConnection, this,
@@ -89,6 +101,7 @@ void AccountSession::setTimeouts(const Timeouts &timeouts)
 {
     m_timeouts = timeouts;
     m_refreshTimer.setInterval(timeouts.refreshMs);
+    m_network.setDeadline(timeouts.requestMs);
 }
 
 QUrl AccountSession::acceptedOrigin(const QUrl &url)
@@ -169,7 +182,7 @@ void AccountSession::finishLogin(QNetworkReply *reply, const QString &name)
             signOut();
         m_token = token;
         m_username = username;
-        m_displayName = object.value(QStringLiteral("display_name")).toString(username);
+        m_displayName = displayNameOf(object, username);
         readSubscription(object);
         ++m_generation;
         m_refreshTimer.start();
@@ -214,7 +227,7 @@ void AccountSession::finishVerify(QNetworkReply *reply)
     const QString username = object.value(QStringLiteral("username")).toString();
     if (succeeded(reply) && !username.isEmpty()) {
         m_username = username;
-        m_displayName = object.value(QStringLiteral("display_name")).toString(username);
+        m_displayName = displayNameOf(object, username);
         readSubscription(object);
         emit changed();
     } else if (!m_token.isEmpty()) {

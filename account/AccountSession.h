@@ -1,8 +1,9 @@
 #pragma once
 
+#include "account/LimitedNetworkAccess.h"
+
 #include <QByteArray>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QString>
@@ -43,6 +44,7 @@ public:
     struct Timeouts
     {
         int transferMs = 12000;     // a transfer that moves no data this long is aborted
+        int requestMs = 30000;      // a request not answered in full this long is aborted
         int refreshMs = 45000;      // subscription refresh while signed in
         int sessionMs = 3600000;    // the session ends this long after sign-in
         int browserMs = 300000;     // the whole browser sign-in
@@ -119,7 +121,7 @@ private:
     QByteArray m_challenge;
     QString m_launchId;
     QUrl m_origin;
-    QNetworkAccessManager m_network;
+    LimitedNetworkAccess m_network;
     QTimer m_refreshTimer;
     QTimer m_sessionTimer;
     QByteArray m_token;

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "provider/EngineStatus.h"
 #include "provider/Provider.h"
+#include "provider/StatusLines.h"
 
 #include <QDateTime>
 #include <QDeadlineTimer>
@@ -115,7 +117,7 @@ private:
     void wireEngine();
     void shutDownEngine();
     void readWorker();
-    void readStatusLine(const QByteArray &line);
+    void readStatusLine(const EngineStatus &status);
     void stopWorker();
     void startEngine(const QByteArray &profile);
     void failConnection();
@@ -155,6 +157,7 @@ private:
     QDateTime sessionStart;
     State state = Disconnected;
     QProcess worker;
+    StatusLines statusLines;
     QTimer deadlineTimer;
     QString accountKey;
     QString catalogError;

@@ -199,6 +199,7 @@ void ClientProvider::startEngine(const QByteArray &profile)
 {
     stopRenewals();
     renewTimer.start();
+    statusLines.clear();
     worker.start(programPath(QStringLiteral("tovrin-tunnel")), {}, QIODevice::ReadWrite);
     if (worker.state() == QProcess::NotRunning)
         return; // the start-failure handler has already settled the state
@@ -248,22 +249,35 @@ void ClientProvider::stopRenewals()
     renewalError.clear();
 }
 
+// One read of the engine's output, however many lines it brings, ends in at most one notice
+// and one changed(): an engine that floods its output must not flood the window with updates.
 void ClientProvider::readWorker()
 {
-    while (worker.canReadLine())
-        readStatusLine(worker.readLine());
-}
-
-void ClientProvider::readStatusLine(const QByteArray &line)
-{
-    const EngineStatus status = EngineStatus::parse(line);
-    if (state == Disconnecting || !signedIn)
-        return;
-
-    if (status.error) {
-        message = *status.error;
+    bool counted = false;
+    std::optional<QString> error;
+    for (const QByteArray &line : statusLines.take(worker.readAllStandardOutput())) {
+        if (state == Disconnecting || !signedIn)
+            continue;
+        const EngineStatus status = EngineStatus::parse(line);
+        counted = true;
+        if (status.error)
+            error = status.error;
+        readStatusLine(status);
+    }
+    if (error) {
+        message = *error;
         emit notice(message);
     }
+    if (counted)
+        emit changed();
+    // No status line is that long: the engine is not speaking the protocol. The exit handler
+    // reports it as stopped.
+    if (statusLines.overflowed() && worker.state() != QProcess::NotRunning)
+        worker.kill();
+}
+
+void ClientProvider::readStatusLine(const EngineStatus &status)
+{
     if (status.connected && (state == Connecting || state == Connected)) {
         deadlineTimer.stop();
         rtt = status.rtt;
@@ -274,7 +288,6 @@ void ClientProvider::readStatusLine(const QByteArray &line)
         activeServer = selectedServer;
         setState(Connected);
     }
-    emit changed();
 }
 
 void ClientProvider::stopWorker()

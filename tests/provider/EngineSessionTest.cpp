@@ -14,6 +14,8 @@
 #include <QTest>
 #include <QTimer>
 
+#include <sys/resource.h>
+
 namespace {
 
 const QString engineStopped = QStringLiteral("موتور اتصال متوقف شد.");
@@ -43,6 +45,14 @@ bool reach(EngineFixture &f, int state)
     if (state == Provider::Disconnecting)
         f.provider->disconnectSession();
     return f.state() == state;
+}
+
+// The process's peak resident memory so far, in KiB.
+qint64 peakMemoryKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
 }
 
 void addStateRow(int state)
@@ -97,6 +107,8 @@ private slots:
     void engineIgnoringClosedInputIsKilledAtTheStopDeadline();
     void lineThatIsNotJsonOnlyEmitsChanged();
     void errorLineThenNormalStopEndsInError();
+    void floodingOrOverlongOutputIsCapped_data();
+    void floodingOrOverlongOutputIsCapped();
     void missingOrNonExecutableEngine_data();
     void missingOrNonExecutableEngine();
     void connectFailsBeforeAnyRequest_data();
@@ -551,6 +563,63 @@ void EngineSessionTest::errorLineThenNormalStopEndsInError()
     QTRY_COMPARE(f.state(), int(Provider::Error));
     QCOMPARE(f.message(), engineError);
     QCOMPARE(f.sessions().size(), 1);
+}
+
+void EngineSessionTest::floodingOrOverlongOutputIsCapped_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("rtt");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("notices");
+
+    const QString connected = StandinEngine::printConnected(20, 0);
+    const qint64 mib = 1 << 20;
+    // A line longer than any status line: the engine is stopped as failed, unread.
+    QTest::newRow("100 MiB error line")
+        << QStringList{connected, QStringLiteral("raw {\"error\":\""),
+                       QStringLiteral("fill %1").arg(100 * mib), QStringLiteral("print \"}")}
+        << int(Provider::Error) << -1 << engineStopped << QStringList();
+    QTest::newRow("200 MiB without a line feed")
+        << QStringList{connected, QStringLiteral("fill %1").arg(200 * mib)} << int(Provider::Error)
+        << -1 << engineStopped << QStringList();
+    QTest::newRow("200k connected lines")
+        << QStringList{QStringLiteral(
+                           "flood 200000 {\"connected\":true,\"rtt\":7,\"lossPercent\":0}"),
+                       StandinEngine::printConnected(9, 0)}
+        << int(Provider::Connected) << 9 << QString() << QStringList();
+    // A long error within the line cap is shown cut.
+    const QString longError(60000, QLatin1Char('e'));
+    QTest::newRow("60 KB error text")
+        << QStringList{connected, QStringLiteral("print {\"error\":\"%1\"}").arg(longError)}
+        << int(Provider::Connected) << 20 << longError.left(300) + QChar(0x2026)
+        << QStringList{longError.left(300) + QChar(0x2026)};
+}
+
+void EngineSessionTest::floodingOrOverlongOutputIsCapped()
+{
+    QFETCH(QStringList, script);
+    QFETCH(int, state);
+    QFETCH(int, rtt);
+    QFETCH(QString, message);
+    QFETCH(QStringList, notices);
+
+    const qint64 peakBefore = peakMemoryKiB();
+    EngineFixture f;
+    f.start();
+    f.engine.setScript(script);
+    QVERIFY(f.connectAndGrant());
+    const auto rttShown = [&f] {
+        return f.model().value(QStringLiteral("gateway")).toMap().value(QStringLiteral("rtt"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(f.state() == state && f.message() == message &&
+                                 (state != Provider::Connected || rttShown() == QVariant(rtt)),
+                             30000);
+    // One changed() per read of the output, not per line; nothing of the flood is kept.
+    QVERIFY2(f.changes->size() < 20000, qPrintable(QString::number(f.changes->size())));
+    QCOMPARE(f.notices(), notices);
+    const qint64 grownKiB = peakMemoryKiB() - peakBefore;
+    QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
 }
 
 void EngineSessionTest::missingOrNonExecutableEngine_data()
