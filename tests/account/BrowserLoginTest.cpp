@@ -8,13 +8,25 @@
 
 #include <QCryptographicHash>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 using namespace AccountFixture;
 using Answer = FakeAccountService::Answer;
@@ -81,6 +93,29 @@ QByteArray callback(quint16 port, const QByteArray &state, const QByteArray &wit
            " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n";
 }
 
+#ifdef Q_OS_LINUX
+// How many of the connections the far end has closed.
+int closedByPeer(const std::vector<int> &sockets)
+{
+    int closed = 0;
+    for (const int socket : sockets) {
+        pollfd watched{socket, POLLIN, 0};
+        char byte;
+        if (poll(&watched, 1, 0) == 1 &&
+            (watched.revents & POLLHUP || recv(socket, &byte, 1, MSG_PEEK) <= 0))
+            ++closed;
+    }
+    return closed;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
+                   .size());
+}
+#endif
+
 } // namespace
 
 class BrowserLoginTest : public QObject
@@ -99,6 +134,10 @@ private slots:
     void callbackRequests_data();
     void callbackRequests();
     void oversizedHeadIsAbortedWithoutAnswer();
+#ifdef Q_OS_LINUX
+    void listenerSurvivesAFlood_data();
+    void listenerSurvivesAFlood();
+#endif
     void silentConnectionIsAbortedAfterItsLimit();
     void afterTheValidCallbackTheListenerIsClosed();
     void restartMakesTheOldStateUseless();
@@ -366,6 +405,68 @@ void BrowserLoginTest::oversizedHeadIsAbortedWithoutAnswer()
     QVERIFY(limit.connectTo(port));
     QCOMPARE(limit.exchange(exact), answer(true));
 }
+
+#ifdef Q_OS_LINUX
+void BrowserLoginTest::listenerSurvivesAFlood_data()
+{
+    QTest::addColumn<bool>("outOfDescriptors");
+    QTest::newRow("descriptors to spare") << false;
+    QTest::newRow("out of descriptors") << true;
+}
+
+// 1100 connections to the callback port: the listener holds only a few and closes the rest at
+// once, so the program keeps its descriptors; and when an accept fails all the same (the
+// program has run out of them), it accepts again once it can. The browser then still gets in.
+void BrowserLoginTest::listenerSurvivesAFlood()
+{
+    QFETCH(bool, outOfDescriptors);
+    constexpr int connections = 1100;
+    constexpr int heldPeers = 16;
+    AccountSession::Timeouts timeouts;
+    timeouts.browserSocketMs = 600000; // held peers stay until the flood goes
+    session = makeSession(service->origin(), timeouts);
+    service->acceptSignIn(QStringLiteral("browser-user"));
+    quint16 port = 0;
+    QByteArray challenge;
+    QVERIFY(startFromClient(port, challenge));
+
+    // The flood's own connections count against this process's limit too.
+    rlimit before{};
+    QVERIFY(getrlimit(RLIMIT_NOFILE, &before) == 0);
+    const auto restoreLimit = qScopeGuard([&before] { setrlimit(RLIMIT_NOFILE, &before); });
+    rlimit limit = before;
+    limit.rlim_cur = openDescriptors() + connections + (outOfDescriptors ? 4 : 200);
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &limit) == 0);
+
+    std::vector<int> flood;
+    const auto closeFlood = [&flood] {
+        for (const int socket : flood)
+            ::close(socket);
+        flood.clear();
+    };
+    const auto closeOnFailure = qScopeGuard(closeFlood);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    while (int(flood.size()) < connections) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        QVERIFY(socket >= 0);
+        ::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        flood.push_back(socket);
+        if (flood.size() % 32 == 0)
+            QCoreApplication::processEvents(); // the listener accepts meanwhile
+    }
+    if (!outOfDescriptors)
+        QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(flood) >= connections - heldPeers, 10000);
+    closeFlood();
+
+    Peer peer;
+    QVERIFY(peer.connectTo(port));
+    QCOMPARE(peer.exchange(callback(port, challenge)), answer(true));
+    QTRY_COMPARE(session->username(), QStringLiteral("browser-user"));
+}
+#endif
 
 void BrowserLoginTest::silentConnectionIsAbortedAfterItsLimit()
 {
