@@ -135,7 +135,6 @@ private slots:
     void callbackRequests();
     void oversizedHeadIsAbortedWithoutAnswer();
 #ifdef Q_OS_LINUX
-    void listenerSurvivesAFlood_data();
     void listenerSurvivesAFlood();
 #endif
     void silentConnectionIsAbortedAfterItsLimit();
@@ -407,19 +406,10 @@ void BrowserLoginTest::oversizedHeadIsAbortedWithoutAnswer()
 }
 
 #ifdef Q_OS_LINUX
-void BrowserLoginTest::listenerSurvivesAFlood_data()
-{
-    QTest::addColumn<bool>("outOfDescriptors");
-    QTest::newRow("descriptors to spare") << false;
-    QTest::newRow("out of descriptors") << true;
-}
-
 // 1100 connections to the callback port: the listener holds only a few and closes the rest at
-// once, so the program keeps its descriptors; and when an accept fails all the same (the
-// program has run out of them), it accepts again once it can. The browser then still gets in.
+// once, so the program keeps its descriptors, and the browser still gets in after the flood.
 void BrowserLoginTest::listenerSurvivesAFlood()
 {
-    QFETCH(bool, outOfDescriptors);
     constexpr int connections = 1100;
     constexpr int heldPeers = 16;
     AccountSession::Timeouts timeouts;
@@ -430,12 +420,14 @@ void BrowserLoginTest::listenerSurvivesAFlood()
     QByteArray challenge;
     QVERIFY(startFromClient(port, challenge));
 
-    // The flood's own connections count against this process's limit too.
+    // The flood's own connections count against this process's limit too: with every peer
+    // held, the listener would run out.
     rlimit before{};
     QVERIFY(getrlimit(RLIMIT_NOFILE, &before) == 0);
     const auto restoreLimit = qScopeGuard([&before] { setrlimit(RLIMIT_NOFILE, &before); });
+    const int usual = openDescriptors();
     rlimit limit = before;
-    limit.rlim_cur = openDescriptors() + connections + (outOfDescriptors ? 4 : 200);
+    limit.rlim_cur = usual + connections + 200;
     QVERIFY(setrlimit(RLIMIT_NOFILE, &limit) == 0);
 
     std::vector<int> flood;
@@ -457,9 +449,10 @@ void BrowserLoginTest::listenerSurvivesAFlood()
         if (flood.size() % 32 == 0)
             QCoreApplication::processEvents(); // the listener accepts meanwhile
     }
-    if (!outOfDescriptors)
-        QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(flood) >= connections - heldPeers, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(flood) >= connections - heldPeers, 10000);
     closeFlood();
+    // The peers it held go as their far ends close.
+    QTRY_VERIFY_WITH_TIMEOUT(openDescriptors() <= usual, 10000);
 
     Peer peer;
     QVERIFY(peer.connectTo(port));

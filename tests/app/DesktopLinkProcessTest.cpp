@@ -466,8 +466,8 @@ void DesktopLinkProcessTest::channelSurvivesAFlood()
     environment.insert(QStringLiteral("LINK_HOST_CHANNEL_TIMEOUT_MS"), QStringLiteral("600000"));
     startHost(running);
     rlimit limit{};
+    QVERIFY(prlimit(pid_t(running.processId()), RLIMIT_NOFILE, nullptr, &limit) == 0);
     limit.rlim_cur = outOfDescriptors ? openDescriptors(running.processId()) + 3 : 1024;
-    limit.rlim_max = 1024 * 1024;
     QVERIFY(prlimit(pid_t(running.processId()), RLIMIT_NOFILE, &limit, nullptr) == 0);
 
     std::vector<int> flood = floodChannel(channelAddress(runtimeFolder(), lockFile()), connections);
