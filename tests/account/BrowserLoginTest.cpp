@@ -7,24 +7,33 @@
 #include "support/UrlCatcher.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
 
 #include <vector>
 
 #ifdef Q_OS_LINUX
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <spawn.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -136,6 +145,7 @@ private slots:
     void oversizedHeadIsAbortedWithoutAnswer();
 #ifdef Q_OS_LINUX
     void listenerSurvivesAFlood();
+    void listenerAcceptsAgainAfterAFailedAccept();
 #endif
     void silentConnectionIsAbortedAfterItsLimit();
     void afterTheValidCallbackTheListenerIsClosed();
@@ -460,6 +470,60 @@ void BrowserLoginTest::listenerSurvivesAFlood()
     QTRY_COMPARE(session->username(), QStringLiteral("browser-user"));
 }
 #endif
+
+// The program has run out of descriptors when a connection comes, so the accept fails and
+// the listener stops accepting; once descriptors are free again it accepts the browser.
+void BrowserLoginTest::listenerAcceptsAgainAfterAFailedAccept()
+{
+    service->acceptSignIn(QStringLiteral("browser-user"));
+    quint16 port = 0;
+    QByteArray challenge;
+    QVERIFY(startFromClient(port, challenge));
+    QTemporaryDir folder;
+    const QString connected = folder.filePath(QStringLiteral("connected"));
+
+    // Every descriptor this process may have is taken.
+    rlimit before{};
+    QVERIFY(getrlimit(RLIMIT_NOFILE, &before) == 0);
+    const auto restoreLimit = qScopeGuard([&before] { setrlimit(RLIMIT_NOFILE, &before); });
+    rlimit limit = before;
+    limit.rlim_cur = openDescriptors() + 64;
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &limit) == 0);
+    std::vector<int> fillers;
+    const auto freeFillers = [&fillers] {
+        for (const int filler : fillers)
+            ::close(filler);
+        fillers.clear();
+    };
+    const auto freeOnFailure = qScopeGuard(freeFillers);
+    for (int filler; (filler = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        fillers.push_back(filler);
+    QCOMPARE(errno, EMFILE);
+
+    // Another process connects, and the listener tries to take the connection.
+    const QByteArray script = "exec 3<>/dev/tcp/127.0.0.1/" + QByteArray::number(port) +
+                              " && : > '" + QFile::encodeName(connected) + "' && sleep 60";
+    const char *const arguments[] = {"bash", "-c", script.constData(), nullptr};
+    pid_t child = 0;
+    QCOMPARE(
+        posix_spawn(&child, "/bin/bash", nullptr, nullptr, const_cast<char **>(arguments), environ),
+        0);
+    const auto endChild = qScopeGuard([child] {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    });
+    const QDeadlineTimer deadline(10000);
+    while (!QFileInfo::exists(connected) && !deadline.hasExpired())
+        usleep(1000);
+    QVERIFY(QFileInfo::exists(connected));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    freeFillers();
+
+    Peer peer;
+    QVERIFY(peer.connectTo(port));
+    QCOMPARE(peer.exchange(callback(port, challenge)), answer(true));
+    QTRY_COMPARE(session->username(), QStringLiteral("browser-user"));
+}
 
 void BrowserLoginTest::silentConnectionIsAbortedAfterItsLimit()
 {

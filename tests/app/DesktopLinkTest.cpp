@@ -20,8 +20,8 @@ namespace {
 const QByteArray launchId =
     QByteArrayLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 
-// The running copy's channel: named after the lock, and in the user's runtime folder where
-// channels are files.
+// The running copy's channel: named after the lock, in the user's runtime folder where
+// channels are files, and with the secret kept beside the lock where they are pipes.
 QString channelName()
 {
     const QString lock = DesktopLink::lockPath();
@@ -29,7 +29,10 @@ QString channelName()
         QCryptographicHash::hash(lock.toUtf8(), QCryptographicHash::Sha256).toHex();
     const QString name = QStringLiteral("Tovrin-") + QString::fromLatin1(digest.left(24));
 #ifdef Q_OS_WIN
-    return name;
+    QFile secret(QFileInfo(lock).path() + QStringLiteral("/desktop-channel.secret"));
+    return secret.open(QIODevice::ReadOnly)
+               ? name + QLatin1Char('-') + QString::fromLatin1(secret.readAll())
+               : QString();
 #else
     return qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + name;
 #endif
