@@ -92,6 +92,10 @@ AccountSession::AccountSession(QObject *parent) : QObject(parent)
     m_sessionTimer.setSingleShot(true);
     connect(&m_browserServer, &QTcpServer::newConnection, this,
             &AccountSession::acceptBrowserCallback);
+    // The server stops accepting after an accept fails (at the descriptor limit, say).
+    connect(&m_browserServer, &QTcpServer::acceptError, this, [this] {
+        QTimer::singleShot(acceptRetryMs, this, &AccountSession::resumeBrowserAccepting);
+    });
     connect(&m_browserTimer, &QTimer::timeout, this, &AccountSession::expireBrowserLogin);
     connect(&m_refreshTimer, &QTimer::timeout, this, &AccountSession::verify);
     connect(&m_sessionTimer, &QTimer::timeout, this, [this] { clear(sessionEnded); });

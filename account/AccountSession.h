@@ -74,7 +74,8 @@ public:
     Q_INVOKABLE void openRegistration();
     Q_INVOKABLE void signOut();
 
-    // Connected by start-up to the provider and to link activation.
+    // Connected by start-up to the provider and to link activation. A link's launch id
+    // starts a browser sign-in only while signed out.
     void fetchGameServers(quint64 requestId);
     void fetchGameProfile(quint64 requestId, const QString &server, bool renew,
                           const QStringList &games);
@@ -109,6 +110,7 @@ private:
     // Browser sign-in.
     void stopBrowserLogin();
     void acceptBrowserCallback();
+    void resumeBrowserAccepting();
     void expireBrowserLogin();
     void announceBrowserLink();
     void openBrowserPage(bool signup);
@@ -136,4 +138,7 @@ private:
     quint64 m_generation = 0;
 
     Timeouts m_timeouts;
+
+    // The pause before the loopback listener accepts again after an accept failed.
+    static constexpr int acceptRetryMs = 250;
 };

@@ -5,6 +5,8 @@
 #include "app/PersianFormat.h"
 #include "provider/ClientProvider.h"
 
+#include <algorithm>
+
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QPainterPath>
@@ -14,6 +16,23 @@
 #include <QWindow>
 
 namespace Startup {
+
+QStringList commandLine(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+int toolkitArgumentCount(const QStringList &arguments)
+{
+    const QStringList given = arguments.mid(1);
+    const bool holdsLink = std::any_of(given.begin(), given.end(), [](const QString &argument) {
+        return argument.startsWith(QLatin1String("tovrin:"), Qt::CaseInsensitive);
+    });
+    return holdsLink ? 1 : int(arguments.size());
+}
 
 void loadFonts(const QString &folder)
 {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class AccountSession;
 class ClientProvider;
@@ -14,6 +15,14 @@ namespace Startup {
 
 // The project version of the root CMakeLists.txt.
 inline constexpr char appVersion[] = TOVRIN_VERSION;
+
+// The program's arguments as given, read before the application object exists.
+QStringList commandLine(int argc, char *argv[]);
+
+// How many of the arguments the application object may see: only the program's name when
+// any argument is a link of the client's scheme, so that a crafted link cannot bring Qt's own
+// options (-platformpluginpath, -platform, -plugin, ...) in beside it; all of them otherwise.
+int toolkitArgumentCount(const QStringList &arguments);
 
 // Registers the IRANSansX fonts of the given folder and makes the regular face the
 // application's default font. Missing or unreadable files leave the system default.

@@ -15,6 +15,8 @@ const QString wrongCredentials = QStringLiteral("نام کاربری یا رمز
 const QString signInAgain = QStringLiteral("نشست حساب معتبر نیست. دوباره وارد شوید.");
 const QString codeRefused = QStringLiteral("کد ورود معتبر نیست یا مهلتش گذشته است.");
 const QString unknownLaunch = QStringLiteral("این پیوند معتبر نیست یا مهلتش گذشته است.");
+const QString launchTaken = QStringLiteral(
+    "این پیوند پیش‌تر برنامه‌ای را باز کرده است.");
 const QString unknownServer = QStringLiteral("این سرور در فهرست حساب شما نیست.");
 const QString gameNotCarried = QStringLiteral(
     "این سرور بازی انتخاب‌شده را پشتیبانی نمی‌کند.");
@@ -120,10 +122,16 @@ AccountApi::Response AccountApi::link(const QHttpServerRequest &request)
     const int port = portOf(body.value(QStringLiteral("port")));
     if (!BrowserCodes::isChallenge(challenge) || port == 0)
         return refused(badRequest, Response::StatusCode::BadRequest);
-    if (!codes.registerLaunch(body.value(QStringLiteral("launch")).toString().toLatin1(), challenge,
-                              port))
-        return refused(unknownLaunch, Response::StatusCode::NotFound);
-    return reply({});
+    switch (codes.registerLaunch(body.value(QStringLiteral("launch")).toString().toLatin1(),
+                                 challenge, port)) {
+    case BrowserCodes::Registration::Registered:
+        return reply({});
+    case BrowserCodes::Registration::Taken:
+        return refused(launchTaken, Response::StatusCode::Conflict);
+    case BrowserCodes::Registration::Unknown:
+        break;
+    }
+    return refused(unknownLaunch, Response::StatusCode::NotFound);
 }
 
 AccountApi::Response AccountApi::me(const QHttpServerRequest &request)

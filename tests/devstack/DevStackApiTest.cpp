@@ -8,9 +8,12 @@
 #include "support/TestEnvironment.h"
 #include "support/UrlCatcher.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -53,6 +56,7 @@ private slots:
     void badOrSignedOutTokensGet401();
     void anOutageAnswers503UntilItEnds();
     void browserSignInThroughTheAuthorizeForm();
+    void launchIsRegisteredOnlyOnce();
     void badConfigurationNamesTheField_data();
     void badConfigurationNamesTheField();
 
@@ -256,6 +260,53 @@ void DevStackApiTest::browserSignInThroughTheAuthorizeForm()
     QCOMPARE(callback.host(), QStringLiteral("127.0.0.1"));
     QCOMPARE(callback.path(), QStringLiteral("/tovrin/return"));
 
+    std::unique_ptr<QNetworkReply> back(waitFor(network.get(QNetworkRequest(callback))));
+    QCOMPARE(statusOf(back.get()), 200);
+    QTRY_VERIFY(session->authenticated());
+    QCOMPARE(session->username(), QStringLiteral("player"));
+}
+
+// The launch id of a link travels in the command line of the copy that hands it over, which
+// every local user can read; another user who registers it as well must not get the browser.
+void DevStackApiTest::launchIsRegisteredOnlyOnce()
+{
+    QNetworkRequest form(QUrl(stack->origin() + QStringLiteral("/connect/link/")));
+    form.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    std::unique_ptr<QNetworkReply> made(
+        waitFor(network.post(form, "username=player&password=secret")));
+    QCOMPARE(statusOf(made.get()), 200);
+    static const QRegularExpression link(QStringLiteral("tovrin://open/([0-9a-f]{64})"));
+    const QString launchId = link.match(QString::fromUtf8(made->readAll())).captured(1);
+    QVERIFY(!launchId.isEmpty());
+
+    // Stands for the later copy during its hand-over: a process with the link as an argument.
+    QProcess laterCopy;
+    laterCopy.start(QStringLiteral("/bin/cat"),
+                    {QStringLiteral("-"), QStringLiteral("tovrin://open/") + launchId});
+    QVERIFY(laterCopy.waitForStarted(5000));
+    session->beginBrowserLogin(launchId, false);
+    QTRY_VERIFY(stack->requestLog()
+                    .join(QLatin1Char('\n'))
+                    .contains(QLatin1String("POST /api/desktop/link/ 200")));
+
+    QProcess thief;
+    thief.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tovrin-link-thief"),
+                {QStringLiteral("65534"), QString::number(laterCopy.processId()), stack->origin()});
+    QVERIFY(thief.waitForFinished(10000));
+    laterCopy.closeWriteChannel();
+    QVERIFY(laterCopy.waitForFinished(5000));
+    const QList<QByteArray> said = thief.readAllStandardOutput().split('\n');
+    QCOMPARE(said.value(0), "read " + launchId.toLatin1());
+    QCOMPARE(said.value(1), QByteArray("status 409"));
+
+    // The site sends the browser on to the client that registered first, which signs in.
+    QNetworkRequest next(
+        QUrl(stack->origin() + QStringLiteral("/connect/link/continue/?launch=") + launchId));
+    next.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                      QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> redirect(waitFor(network.get(next)));
+    QCOMPARE(statusOf(redirect.get()), 303);
+    const QUrl callback(QString::fromLatin1(redirect->rawHeader("Location")));
     std::unique_ptr<QNetworkReply> back(waitFor(network.get(QNetworkRequest(callback))));
     QCOMPARE(statusOf(back.get()), 200);
     QTRY_VERIFY(session->authenticated());
