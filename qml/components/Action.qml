@@ -16,10 +16,18 @@ Button {
     property string glyph: ""
     property string hint: ""
     property string label: text
+    // A caption too wide for the button goes on to a second line; without wrapping it is
+    // elided on one.
+    property bool wrapCaption: true
 
     readonly property bool iconOnly: glyph !== "" && label === ""
     readonly property real iconSpace: glyph !== "" ? (label !== "" ? 25 : 18) : 0
-    readonly property int captionLines: captionMetrics.implicitWidth > availableWidth - iconSpace ? 2 : 1
+    readonly property real captionRoom: availableWidth - iconSpace
+    // A caption that does not fit may shrink this far before it wraps.
+    readonly property int smallestCaptionSize: Math.round(font.pixelSize * 0.85)
+    // Measured in bold (see captionMetrics), the number of lines stays the same whether the
+    // caption is bold or not.
+    readonly property int captionLines: wrapCaption && captionMetrics.implicitWidth * smallestCaptionSize / font.pixelSize > captionRoom ? 2 : 1
     readonly property bool filled: enabled && primaryAction && !destructive
     readonly property color foreground: !enabled ? Theme.disabledInk
                                                  : destructive ? Theme.danger
@@ -77,18 +85,21 @@ Button {
                 source: control.glyph !== "" ? "../icons/" + control.glyph + ".svg" : ""
                 color: control.foreground
             }
-            // A caption wider than the button (a long one at a large text size) goes on to a
-            // second line rather than losing its end.
+            // A caption wider than the button (a long one at a large text size) first shrinks
+            // a little, then goes on to a second line rather than losing its end.
             Text {
+                objectName: "caption"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: control.label !== ""
-                width: Math.min(Math.ceil(captionMetrics.implicitWidth), control.availableWidth - control.iconSpace)
+                width: Math.min(Math.ceil(captionMetrics.implicitWidth), control.captionRoom)
                 text: control.label
                 textFormat: Text.PlainText
                 font: control.font
                 color: control.foreground
                 horizontalAlignment: parent.edgeAligned ? (control.iconOnLeft ? Text.AlignLeft : Text.AlignRight) : Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: control.captionLines > 1 ? Text.Wrap : Text.NoWrap
+                fontSizeMode: control.captionLines === 1 && control.wrapCaption ? Text.HorizontalFit : Text.FixedSize
+                minimumPixelSize: control.smallestCaptionSize
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
@@ -134,14 +145,17 @@ Button {
         }
     }
 
-    // The caption's width on one line, measured the way the caption itself is laid out.
+    // The caption's width on one line in bold, measured the way the caption itself is laid
+    // out: the button keeps its size when its caption turns bold (selected, enabled).
     Text {
         id: captionMetrics
 
         visible: false
         text: control.label
         textFormat: Text.PlainText
-        font: control.font
+        font.family: control.font.family
+        font.pixelSize: control.font.pixelSize
+        font.bold: true
     }
 
     // The tooltip exists only while the button is hovered, not with every button.

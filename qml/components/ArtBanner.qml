@@ -38,18 +38,41 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width * 0.57
 
+        // The title (a display name, say) stays on one line so that the subtitle below it
+        // keeps its place; an elided title shows whole in its tooltip and to a screen reader.
         Copy {
+            id: titleLine
+
+            objectName: "bannerTitle"
             width: parent.width
             visible: text !== ""
             heading: true
             font.pixelSize: Theme.titleSize
+            wrapMode: Text.NoWrap
+            elide: Text.ElideRight
             text: banner.title
+
+            HoverHandler {
+                id: titleHover
+            }
+            Loader {
+                active: titleLine.truncated && titleHover.hovered
+                sourceComponent: HoverTip {
+                    objectName: "bannerTitleTip"
+                    parent: titleLine
+                    visible: true
+                    text: banner.title
+                }
+            }
         }
         Copy {
+            objectName: "bannerSubtitle"
             width: parent.width
             visible: text !== ""
             color: Theme.bodyInk
             font.pixelSize: Theme.controlSize
+            wrapMode: Text.NoWrap
+            elide: Text.ElideRight
             text: banner.subtitle
         }
     }

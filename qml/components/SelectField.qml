@@ -7,7 +7,8 @@ ComboBox {
     id: control
 
     implicitHeight: Math.max(39, implicitContentHeight + 10)
-    implicitWidth: Math.max(88, implicitContentWidth + leftPadding + rightPadding)
+    // As wide as its longest entry, so that no choice is elided where the row has room.
+    implicitWidth: Math.max(88, implicitContentWidth, Math.ceil(entryWidths.implicitWidth)) + leftPadding + rightPadding
     leftPadding: 12
     rightPadding: 38
     font.pixelSize: Theme.controlSize
@@ -17,6 +18,25 @@ ComboBox {
     Accessible.onPressAction: {
         if (enabled)
             popup.open();
+    }
+
+    // The entries' texts, laid out unseen: the column is as wide as the longest.
+    Column {
+        id: entryWidths
+
+        visible: false
+
+        Repeater {
+            model: control.model
+
+            Text {
+                required property var modelData
+
+                text: control.textRole ? modelData[control.textRole] : modelData
+                textFormat: Text.PlainText
+                font: control.font
+            }
+        }
     }
 
     contentItem: Text {
