@@ -1,9 +1,10 @@
 import Qt.labs.folderlistmodel
 import QtQuick
-import QtQuick.Controls
+import QtQuick.Controls as Controls
 import QtQuick.Dialogs.quickimpl as DialogsImpl
 import QtQuick.Layouts
 import "../theme"
+import "../components"
 
 // Qt Quick's own file dialog, for a desktop that offers none: start-up loads this file in
 // place of the toolkit's, so that the dialog wears the window's colours, reads right to left
@@ -17,7 +18,7 @@ DialogsImpl.FileDialogImpl {
     rightPadding: 14
     topPadding: 0
     bottomPadding: 0
-    standardButtons: Dialog.Open | Dialog.Cancel
+    standardButtons: Controls.Dialog.Open | Controls.Dialog.Cancel
 
     DialogsImpl.FileDialogImpl.buttonBox: buttonBox
     DialogsImpl.FileDialogImpl.nameFiltersComboBox: filterChoice
@@ -77,7 +78,7 @@ DialogsImpl.FileDialogImpl {
                 interactive: false
                 clip: true
             }
-            buttonDelegate: AbstractButton {
+            buttonDelegate: Controls.AbstractButton {
                 id: crumb
 
                 required property int index
@@ -140,7 +141,7 @@ DialogsImpl.FileDialogImpl {
         boundsBehavior: Flickable.StopAtBounds
         Accessible.name: "فایل‌ها"
 
-        ScrollBar.vertical: ScrollBar {
+        Controls.ScrollBar.vertical: Controls.ScrollBar {
             id: listScroll
 
             contentItem: Rectangle {
@@ -174,7 +175,7 @@ DialogsImpl.FileDialogImpl {
             padding: 10
             topPadding: 0
             bottomPadding: 0
-            implicitHeight: Math.max(36, name.implicitHeight + 8)
+            implicitHeight: Math.max(36, implicitContentHeight + 8)
             Accessible.name: (fileIsDir ? "پوشهٔ " : "فایل ") + fileName
 
             contentItem: RowLayout {
@@ -190,8 +191,6 @@ DialogsImpl.FileDialogImpl {
                     border.color: entry.fileIsDir ? Theme.accent : Theme.muted
                 }
                 Text {
-                    id: name
-
                     Layout.fillWidth: true
                     text: entry.fileName
                     textFormat: Text.PlainText
@@ -256,7 +255,7 @@ DialogsImpl.FileDialogImpl {
             model: dialog.nameFilters
             Accessible.name: "نوع فایل " + displayText
         }
-        DialogButtonBox {
+        Controls.DialogButtonBox {
             id: buttonBox
 
             objectName: "fileDialogButtons"
@@ -270,12 +269,12 @@ DialogsImpl.FileDialogImpl {
             background: null
 
             delegate: Action {
-                primaryAction: DialogButtonBox.buttonRole === DialogButtonBox.AcceptRole
+                primaryAction: Controls.DialogButtonBox.buttonRole === Controls.Dialog.AcceptRole
             }
         }
     }
 
-    Overlay.modal: Rectangle {
+    Controls.Overlay.modal: Rectangle {
         color: Theme.modalBackdrop
     }
 }
