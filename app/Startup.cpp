@@ -56,6 +56,9 @@ void useOwnFileDialog(QQmlEngine &engine)
 {
     static QuickFileDialogRedirect redirect;
     engine.addUrlInterceptor(&redirect);
+    // The dialog is loaded under the toolkit's address, so it imports the interface's folders
+    // as modules (qml.components, qml.theme) from the resources' root.
+    engine.addImportPath(QStringLiteral("qrc:/"));
 }
 
 QWindow *mainWindow(const QQmlApplicationEngine &engine)

@@ -149,8 +149,8 @@ ApplicationWindow {
                         // shows whole.
                         Action {
                             objectName: "accountButton"
-                            Layout.maximumWidth: Math.min(240, header.width - badgeBox.implicitWidth - bell.implicitWidth - pageTitle.implicitWidth
-                                                          - pageTitle.Layout.leftMargin - 4 * header.spacing)
+                            Layout.maximumWidth: Math.max(0, Math.min(240, header.width - badgeBox.implicitWidth - bell.implicitWidth
+                                                                      - pageTitle.implicitWidth - pageTitle.Layout.leftMargin - 4 * header.spacing))
                             glyph: "user"
                             iconOnLeft: true
                             wrapCaption: false

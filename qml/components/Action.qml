@@ -23,11 +23,10 @@ Button {
     readonly property bool iconOnly: glyph !== "" && label === ""
     readonly property real iconSpace: glyph !== "" ? (label !== "" ? 25 : 18) : 0
     readonly property real captionRoom: availableWidth - iconSpace
-    // A caption that does not fit may shrink this far before it wraps.
-    readonly property int smallestCaptionSize: Math.round(font.pixelSize * 0.85)
     // Measured in bold (see captionMetrics), the number of lines stays the same whether the
-    // caption is bold or not.
-    readonly property int captionLines: wrapCaption && captionMetrics.implicitWidth * smallestCaptionSize / font.pixelSize > captionRoom ? 2 : 1
+    // caption is bold or not. The caption of a quiet button (a destination of the sidebar,
+    // which turns bold when selected) may shrink to 85 % of its size before it wraps.
+    readonly property int captionLines: wrapCaption && captionMetrics.implicitWidth * (quiet ? 1 : 1) > captionRoom ? 2 : 1
     readonly property bool filled: enabled && primaryAction && !destructive
     readonly property color foreground: !enabled ? Theme.disabledInk
                                                  : destructive ? Theme.danger
@@ -85,8 +84,8 @@ Button {
                 source: control.glyph !== "" ? "../icons/" + control.glyph + ".svg" : ""
                 color: control.foreground
             }
-            // A caption wider than the button (a long one at a large text size) first shrinks
-            // a little, then goes on to a second line rather than losing its end.
+            // A caption wider than the button (a long one at a large text size) goes on to a
+            // second line rather than losing its end.
             Text {
                 objectName: "caption"
                 anchors.verticalCenter: parent.verticalCenter
@@ -98,8 +97,8 @@ Button {
                 color: control.foreground
                 horizontalAlignment: parent.edgeAligned ? (control.iconOnLeft ? Text.AlignLeft : Text.AlignRight) : Text.AlignHCenter
                 wrapMode: control.captionLines > 1 ? Text.Wrap : Text.NoWrap
-                fontSizeMode: control.captionLines === 1 && control.wrapCaption ? Text.HorizontalFit : Text.FixedSize
-                minimumPixelSize: control.smallestCaptionSize
+                fontSizeMode: control.quiet && control.captionLines === 1 ? Text.HorizontalFit : Text.FixedSize
+                minimumPixelSize: Math.round(control.font.pixelSize * 0.85)
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }

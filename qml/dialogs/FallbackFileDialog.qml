@@ -3,8 +3,9 @@ import QtQuick
 import QtQuick.Controls as Controls
 import QtQuick.Dialogs.quickimpl as DialogsImpl
 import QtQuick.Layouts
-import "../theme"
-import "../components"
+// Loaded under the toolkit's own address, the file imports the interface as modules.
+import qml.components
+import qml.theme
 
 // Qt Quick's own file dialog, for a desktop that offers none: start-up loads this file in
 // place of the toolkit's, so that the dialog wears the window's colours, reads right to left

@@ -511,6 +511,9 @@ private slots:
         QVERIFY(harness.signIn());
         harness.window()->setProperty("current", destination);
         QTRY_VERIFY(harness.find(dialog));
+        // Nothing keeps the desktop's own dialog from showing where the session has one.
+        const int dontUseNativeDialog = 0x10; // QFileDialogOptions::DontUseNativeDialog
+        QCOMPARE(harness.find(dialog)->property("options").toInt() & dontUseNativeDialog, 0);
         QMetaObject::invokeMethod(harness.find(dialog), "open");
         QTRY_VERIFY(harness.find(dialog)->property("visible").toBool());
 
