@@ -25,8 +25,8 @@ Button {
     readonly property real captionRoom: availableWidth - iconSpace
     // Measured in bold (see captionMetrics), the number of lines stays the same whether the
     // caption is bold or not. The caption of a quiet button (a destination of the sidebar,
-    // which turns bold when selected) may shrink to 85 % of its size before it wraps.
-    readonly property int captionLines: wrapCaption && captionMetrics.implicitWidth * (quiet ? 1 : 1) > captionRoom ? 2 : 1
+    // which turns bold when selected) may shrink to 80 % of its size before it wraps.
+    readonly property int captionLines: wrapCaption && captionMetrics.implicitWidth * (quiet ? 0.8 : 1) > captionRoom ? 2 : 1
     readonly property bool filled: enabled && primaryAction && !destructive
     readonly property color foreground: !enabled ? Theme.disabledInk
                                                  : destructive ? Theme.danger
@@ -98,7 +98,7 @@ Button {
                 horizontalAlignment: parent.edgeAligned ? (control.iconOnLeft ? Text.AlignLeft : Text.AlignRight) : Text.AlignHCenter
                 wrapMode: control.captionLines > 1 ? Text.Wrap : Text.NoWrap
                 fontSizeMode: control.quiet && control.captionLines === 1 ? Text.HorizontalFit : Text.FixedSize
-                minimumPixelSize: Math.round(control.font.pixelSize * 0.85)
+                minimumPixelSize: Math.floor(control.font.pixelSize * 0.8)
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }

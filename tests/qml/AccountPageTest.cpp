@@ -221,8 +221,9 @@ private slots:
         QTest::addColumn<int>("scale");
         QTest::addColumn<QString>("name");
         QTest::addColumn<bool>("elided");
-        const QString longName =
-            QStringLiteral("شهریار نیک‌نام بازیکن همیشگی مسابقات"); // 36 characters
+        const QString longName = QStringLiteral(
+            "شهریار نیک‌نام بازیکن همیشگی مسابقات"); // 36
+                                                                                      // characters
         QTest::newRow("short at 130") << 130 << QStringLiteral("بازیکن") << false;
         QTest::newRow("long at 100") << 100 << longName << true;
         QTest::newRow("long at 130") << 130 << longName << true;
@@ -261,9 +262,9 @@ private slots:
         }
         QCOMPARE(QAccessible::queryAccessibleInterface(title)->text(QAccessible::Name), name);
 
-        QTest::mouseMove(harness.window(), title->mapToScene(QPointF(title->width() / 2,
-                                                                     title->height() / 2))
-                                               .toPoint());
+        QTest::mouseMove(
+            harness.window(),
+            title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
         if (elided) {
             QTRY_VERIFY(harness.find("bannerTitleTip"));
             QCOMPARE(harness.find("bannerTitleTip")->property("text").toString(), name);

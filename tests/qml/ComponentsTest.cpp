@@ -284,7 +284,8 @@ private slots:
         QCOMPARE(route->property("displayText").toString(), QStringLiteral("مسیر · fra-b"));
         const auto option = [route](int index) {
             QString text;
-            QMetaObject::invokeMethod(route, "textAt", Q_RETURN_ARG(QString, text), Q_ARG(int, index));
+            QMetaObject::invokeMethod(route, "textAt", Q_RETURN_ARG(QString, text),
+                                      Q_ARG(int, index));
             return text;
         };
         QCOMPARE(option(0), QStringLiteral("Direct"));

@@ -425,9 +425,11 @@ private slots:
                 const int lines = captionOf(button)->property("lineCount").toInt();
                 harness.window()->setProperty("current", index);
                 QVERIFY(QQuickTest::qWaitForPolish(harness.window()));
-                QVERIFY2(captionOf(button)->property("font").value<QFont>().bold(), qPrintable(where));
+                QVERIFY2(captionOf(button)->property("font").value<QFont>().bold(),
+                         qPrintable(where));
                 QVERIFY2(button->height() == height, qPrintable(where));
-                QVERIFY2(captionOf(button)->property("lineCount").toInt() == lines, qPrintable(where));
+                QVERIFY2(captionOf(button)->property("lineCount").toInt() == lines,
+                         qPrintable(where));
                 QVERIFY2(!captionOf(button)->property("truncated").toBool(), qPrintable(where));
             }
         }
@@ -487,12 +489,12 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("accept");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("launch file") << 1 << "launchFileDialog"
-                                     << QStringLiteral("انتخاب فایل اجرایی")
-                                     << QStringLiteral("انتخاب") << "Executable (*.exe)";
-        QTest::newRow("added entry's file") << 1 << "addGameFileDialog"
-                                            << QStringLiteral("انتخاب فایل اجرایی")
-                                            << QStringLiteral("انتخاب") << "Executable (*.exe)";
+        QTest::newRow("launch file")
+            << 1 << "launchFileDialog" << QStringLiteral("انتخاب فایل اجرایی")
+            << QStringLiteral("انتخاب") << "Executable (*.exe)";
+        QTest::newRow("added entry's file")
+            << 1 << "addGameFileDialog" << QStringLiteral("انتخاب فایل اجرایی")
+            << QStringLiteral("انتخاب") << "Executable (*.exe)";
         QTest::newRow("report") << 5 << "csvSaveDialog" << QStringLiteral("ذخیرهٔ گزارش CSV")
                                 << QStringLiteral("ذخیره") << "CSV (*.csv)";
     }
@@ -522,10 +524,10 @@ private slots:
         QCOMPARE(QmlHarness::findNamed(shown, "fileDialogTitle")->property("text").toString(),
                  title);
         QCOMPARE(buttonCaptions(shown), (QStringList{accept, QStringLiteral("انصراف")}));
-        QCOMPARE(QmlHarness::findNamed(shown, "fileDialogFilter")->property("displayText"),
-                 filter);
-        QCOMPARE(shown->property("background").value<QObject *>()->property("color").value<QColor>(),
-                 QColor(QStringLiteral("#211729")));
+        QCOMPARE(QmlHarness::findNamed(shown, "fileDialogFilter")->property("displayText"), filter);
+        QCOMPARE(
+            shown->property("background").value<QObject *>()->property("color").value<QColor>(),
+            QColor(QStringLiteral("#211729")));
 
         harness.account->signOut();
         QTRY_VERIFY(harness.item("loginName"));
