@@ -107,7 +107,7 @@ DialogsImpl.FileDialogImpl {
             }
             separatorDelegate: Text {
                 height: pathBar.contentItem.height
-                text: "/"
+                text: "›"
                 font: pathBar.font
                 color: Theme.muted
                 verticalAlignment: Text.AlignVCenter
@@ -265,6 +265,8 @@ DialogsImpl.FileDialogImpl {
             Layout.leftMargin: 18
             Layout.bottomMargin: 18
             standardButtons: dialog.standardButtons
+            // Each button as wide as its caption, at the box's left end, the dialog's outer side.
+            alignment: Qt.AlignLeft
             spacing: 8
             padding: 0
             background: null

@@ -249,6 +249,7 @@ private slots:
         QQuickItem *banner = harness.item("accountBanner");
         QQuickItem *title = harness.item("bannerTitle");
         QQuickItem *subtitle = harness.item("bannerSubtitle");
+        QVERIFY(title && subtitle);
         QCOMPARE(title->property("text").toString(), name);
         QCOMPARE(title->property("lineCount").toInt(), 1);
         QCOMPARE(title->property("truncated").toBool(), elided);
