@@ -6,9 +6,12 @@ import "../theme"
 ComboBox {
     id: control
 
-    implicitHeight: Math.max(39, implicitContentHeight + 10)
     // As wide as its longest entry, so that no choice is elided where the row has room.
-    implicitWidth: Math.max(88, implicitContentWidth, Math.ceil(entryWidths.implicitWidth)) + leftPadding + rightPadding
+    property bool fitsEntries: false
+
+    implicitHeight: Math.max(39, implicitContentHeight + 10)
+    implicitWidth: Math.max(88, implicitContentWidth + leftPadding + rightPadding,
+                            Math.ceil(entryWidths.implicitWidth) + leftPadding + rightPadding)
     leftPadding: 12
     rightPadding: 38
     font.pixelSize: Theme.controlSize
@@ -27,7 +30,7 @@ ComboBox {
         visible: false
 
         Repeater {
-            model: control.model
+            model: control.fitsEntries ? control.model : []
 
             Text {
                 required property var modelData

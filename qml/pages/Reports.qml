@@ -53,6 +53,7 @@ ColumnLayout {
             id: periodBox
 
             objectName: "reportsPeriod"
+            fitsEntries: true
             model: ["همهٔ زمان‌ها", "۷ روز", "۳۰ روز"]
             Accessible.name: displayText
         }
@@ -60,6 +61,7 @@ ColumnLayout {
             id: gameBox
 
             objectName: "reportsGame"
+            fitsEntries: true
             Layout.maximumWidth: toolRow.width - exportButton.implicitWidth - periodBox.implicitWidth - 3 * toolRow.spacing
             model: page.gameOptions
             textRole: "name"
