@@ -3,6 +3,7 @@
 #include "account/AccountSession.h"
 #include "app/DesktopLink.h"
 #include "app/PersianFormat.h"
+#include "app/QuickFileDialogRedirect.h"
 #include "provider/ClientProvider.h"
 
 #include <algorithm>
@@ -72,10 +73,20 @@ void publish(QQmlContext &context, ClientProvider &provider, AccountSession &acc
     context.setContextProperty(QStringLiteral("persian"), new PersianFormat(&context));
 }
 
+void useOwnFileDialog(QQmlEngine &engine)
+{
+    static QuickFileDialogRedirect redirect;
+    engine.addUrlInterceptor(&redirect);
+    // The dialog is loaded under the toolkit's address, so it imports the interface's folders
+    // as modules (qml.components, qml.theme) from the resources' root.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
 QWindow *mainWindow(const QQmlApplicationEngine &engine)
 {
     const QList<QObject *> roots = engine.rootObjects();
-    return roots.isEmpty() ? nullptr : qobject_cast<QWindow *>(roots.first());
+    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QWindow *>(roots.first());
+    return window && window->handle() ? window : nullptr;
 }
 
 void roundCorners(QWindow &window)

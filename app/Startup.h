@@ -8,6 +8,7 @@ class ClientProvider;
 class DesktopLink;
 class QQmlApplicationEngine;
 class QQmlContext;
+class QQmlEngine;
 class QWindow;
 
 // The steps of start-up that main() runs in order, kept apart so that tests can run them too.
@@ -35,7 +36,12 @@ void connectClient(ClientProvider &provider, AccountSession &account);
 // the context) among them.
 void publish(QQmlContext &context, ClientProvider &provider, AccountSession &account);
 
-// The first root object of the engine when it is a window, otherwise null.
+// Has the engine load the client's own Qt Quick file dialog in place of the toolkit's.
+void useOwnFileDialog(QQmlEngine &engine);
+
+// The first root object of the engine when it is a window that the platform has created (the
+// main window shows itself at once; a display that has gone away leaves it without a native
+// window), otherwise null.
 QWindow *mainWindow(const QQmlApplicationEngine &engine);
 
 // Clips the window to its rounded corners.

@@ -37,10 +37,13 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     Startup::publish(*engine.rootContext(), provider, account);
+    Startup::useOwnFileDialog(engine);
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     QWindow *window = Startup::mainWindow(engine);
-    if (!window)
+    if (!window) {
+        qCritical("Tovrin: the main window could not be shown.");
         return 1;
+    }
 
     Startup::roundCorners(*window);
     Startup::connectWindow(*window, link, account);
