@@ -1,8 +1,10 @@
 #include "FrameProbe.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMetaObject>
+#include <QMouseEvent>
 #include <QQmlContext>
 #include <QQmlEngine>
 #include <QQuickItem>
@@ -10,7 +12,6 @@
 #include <QTimer>
 #include <QTimerEvent>
 
-#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <unistd.h>
@@ -18,6 +19,12 @@
 namespace {
 
 constexpr qint64 blinkCarryOverMs = 100;
+// Between two page switches, so that what a page starts when it opens (a request, a fade)
+// does not fall into the next switch's time.
+constexpr int pagePauseMs = 300;
+constexpr int destinationCount = 8;
+// Loader.Ready
+constexpr int loaderReady = 1;
 
 // Written straight to the descriptor, so the benchmark sees the line the moment it is written.
 void say(const QByteArray &line)
@@ -32,13 +39,31 @@ bool isTextCursor(const QObject *receiver)
     return receiver->inherits("QQuickTextInput") || receiver->inherits("QQuickTextEdit");
 }
 
-bool hasItemNamed(const QQuickItem *item, const QString &name)
+QQuickItem *findItemNamed(QQuickItem *item, const QString &name)
 {
     if (item->objectName() == name)
-        return true;
+        return item;
     const QList<QQuickItem *> children = item->childItems();
-    return std::any_of(children.cbegin(), children.cend(),
-                       [&name](const QQuickItem *child) { return hasItemNamed(child, name); });
+    for (QQuickItem *child : children)
+        if (QQuickItem *found = findItemNamed(child, name))
+            return found;
+    return nullptr;
+}
+
+// A line "Name:   123 kB" of /proc/self/status, in KiB (Linux).
+QByteArray statusKib(const QByteArray &status, const QByteArray &name)
+{
+    for (const QByteArray &line : status.split('\n'))
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).simplified().split(' ').value(0);
+    return "0";
+}
+
+void sendMouse(QQuickWindow *window, QEvent::Type type, const QPointF &at, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, at, window->mapToGlobal(at), Qt::LeftButton, buttons,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(window, &event);
 }
 
 void installProbe()
@@ -54,6 +79,9 @@ FrameProbe::FrameProbe() : QObject(qApp)
 {
     signInWanted = !qEnvironmentVariableIsEmpty("TOVRIN_BENCH_SIGN_IN");
     idleMs = qEnvironmentVariableIntValue("TOVRIN_BENCH_IDLE_MS");
+    pageRounds = qEnvironmentVariableIntValue("TOVRIN_BENCH_PAGES");
+    signInWanted = signInWanted || pageRounds > 0;
+    clock.start();
     if (qEnvironmentVariableIsSet("TOVRIN_BENCH_SETTLE_MS"))
         settleMs = qEnvironmentVariableIntValue("TOVRIN_BENCH_SETTLE_MS");
     qApp->installEventFilter(this);
@@ -83,8 +111,16 @@ void FrameProbe::watch(QQuickWindow *quickWindow)
         quickWindow, &QQuickWindow::frameSwapped, this,
         [this] {
             ++frames;
+            lastSwapNs = clock.nsecsElapsed();
             if (armed.exchange(false))
                 QMetaObject::invokeMethod(this, &FrameProbe::onFrame, Qt::QueuedConnection);
+        },
+        Qt::DirectConnection);
+    connect(
+        quickWindow, &QQuickWindow::afterSynchronizing, this,
+        [this] {
+            if (awaitingSync.exchange(false))
+                armed = true;
         },
         Qt::DirectConnection);
 }
@@ -98,6 +134,9 @@ void FrameProbe::onFrame()
     case Stage::SignedInFrame:
         frameReached("frame signed-in");
         break;
+    case Stage::SwitchingPage:
+        pageReached();
+        break;
     default:
         break;
     }
@@ -108,6 +147,11 @@ void FrameProbe::frameReached(const char *label)
     say(label);
     if (stage == Stage::FirstFrame && signInWanted) {
         signIn();
+        return;
+    }
+    if (pageRounds > 0) {
+        stage = Stage::BetweenPages;
+        QTimer::singleShot(settleMs, this, &FrameProbe::pressNextDestination);
         return;
     }
     if (idleMs > 0) {
@@ -149,7 +193,7 @@ void FrameProbe::authenticationChanged(bool signedIn)
 // sign-in; the frame that counts is the first one after that.
 void FrameProbe::awaitMainLayout()
 {
-    if (!hasItemNamed(window->contentItem(), QStringLiteral("mainLayout"))) {
+    if (!findItemNamed(window->contentItem(), QStringLiteral("mainLayout"))) {
         QTimer::singleShot(0, this, &FrameProbe::awaitMainLayout);
         return;
     }
@@ -186,4 +230,65 @@ void FrameProbe::reportIdle()
     say("idle frames=" + QByteArray::number(frames.load()) + " blink=" +
         QByteArray::number(blinkEvents) + " timers=" + QByteArray::number(others) + classes);
     QCoreApplication::exit(0);
+}
+
+// Destinations 1 to 7, then 0: the first round opens every page anew (the dashboard, shown at
+// the sign-in, last).
+void FrameProbe::pressNextDestination()
+{
+    const int index = (pressesMade + 1) % destinationCount;
+    QQuickItem *button =
+        findItemNamed(window->contentItem(), QStringLiteral("destination%1").arg(index));
+    if (!button) {
+        say("error: no destination " + QByteArray::number(index));
+        QCoreApplication::exit(1);
+        return;
+    }
+    const QPointF centre = button->mapToScene(QPointF(button->width() / 2, button->height() / 2));
+    stage = Stage::SwitchingPage;
+    pressedPage = index;
+    armed = false;
+    awaitingSync = true;
+    pressedAtNs = clock.nsecsElapsed();
+    sendMouse(window, QEvent::MouseButtonPress, centre, Qt::LeftButton);
+    sendMouse(window, QEvent::MouseButtonRelease, centre, Qt::NoButton);
+    window->update();
+}
+
+bool FrameProbe::pageShown() const
+{
+    QQuickItem *page = findItemNamed(window->contentItem(), QStringLiteral("page"));
+    return page && window->property("current").toInt() == pressedPage &&
+           page->property("status").toInt() == loaderReady;
+}
+
+void FrameProbe::pageReached()
+{
+    const double ms = double(lastSwapNs.load() - pressedAtNs) / 1e6;
+    if (!pageShown()) {
+        // Not drawn yet: the next synchronised frame is the candidate.
+        awaitingSync = true;
+        window->update();
+        return;
+    }
+    ++pressesMade;
+    const int visit = (pressesMade - 1) / destinationCount + 1;
+    say("switch page=" + QByteArray::number(pressedPage) + " visit=" + QByteArray::number(visit) +
+        " ms=" + QByteArray::number(ms, 'f', 2));
+    if (pressesMade == destinationCount)
+        reportMemory();
+    if (pressesMade == pageRounds * destinationCount) {
+        stage = Stage::Done;
+        QCoreApplication::exit(0);
+        return;
+    }
+    stage = Stage::BetweenPages;
+    QTimer::singleShot(pagePauseMs, this, &FrameProbe::pressNextDestination);
+}
+
+void FrameProbe::reportMemory()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    const QByteArray status = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    say("pages-memory peak=" + statusKib(status, "VmHWM") + " now=" + statusKib(status, "VmRSS"));
 }

@@ -19,6 +19,15 @@ class QQuickWindow;
 //   "frame signed-in"           with TOVRIN_BENCH_SIGN_IN set: the first frame showing the
 //                               main layout after the account client, asked to sign in at
 //                               the first frame, reports the sign-in;
+//   "switch page=P visit=V ms=T"
+//                               with TOVRIN_BENCH_PAGES=R: after the signed-in frame, the
+//                               sidebar destinations are pressed in turn (1 to 7, then 0), R
+//                               rounds, each press a mouse press and release on the button as a
+//                               click delivers them; T is the time from the press to the first
+//                               swapped frame that shows page P, V counts the visits from 1;
+//   "pages-memory peak=KIB now=KIB"
+//                               the process's peak and current resident memory once every
+//                               page has been visited once;
 //   "idle frames=F blink=B timers=T [Class:n ...]"
 //                               with TOVRIN_BENCH_IDLE_MS > 0: after a settling time
 //                               (TOVRIN_BENCH_SETTLE_MS, three seconds by default), what
@@ -43,12 +52,25 @@ private:
     void signIn();
     void awaitMainLayout();
     void reportIdle();
+    void pressNextDestination();
+    bool pageShown() const;
+    void pageReached();
+    void reportMemory();
 
 private slots:
     void authenticationChanged(bool signedIn);
 
 private:
-    enum class Stage { FirstFrame, SigningIn, SignedInFrame, Settling, Idle, Done };
+    enum class Stage {
+        FirstFrame,
+        SigningIn,
+        SignedInFrame,
+        Settling,
+        Idle,
+        BetweenPages,
+        SwitchingPage,
+        Done
+    };
 
     QPointer<QQuickWindow> window;
     Stage stage = Stage::FirstFrame;
@@ -62,4 +84,15 @@ private:
     int blinkEvents = 0;
     QElapsedTimer lastBlink;
     QMap<QString, int> timerEvents;
+    // The page switches: rounds wanted, presses made, the destination pressed and when.
+    int pageRounds = 0;
+    int pressesMade = 0;
+    int pressedPage = -1;
+    QElapsedTimer clock;
+    qint64 pressedAtNs = 0;
+    std::atomic<qint64> lastSwapNs = 0;
+    // Set on the render thread once the scene has been synchronised after the press, so that a
+    // frame already under way at the press does not count.
+    std::atomic<bool> syncedAfterPress = false;
+    std::atomic<bool> awaitingSync = false;
 };

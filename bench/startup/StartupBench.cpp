@@ -5,11 +5,16 @@
 // (the first frame after a sign-in that the client starts at its first frame, against the
 // screenshot account service). Both client runs also watch the window for a stretch of
 // idleness: an idle window swaps no frame and fires no timer, a text cursor's blink aside.
+// A third client run a round signs in, lets the dashboard settle and then presses the eight
+// sidebar destinations in turn for a number of rounds: the time from each press to the first
+// frame that shows the new page, on the page's first visit in the process and on later ones,
+// and the peak memory once every page has been visited.
 //
-//   startup_bench [--runs N] [--idle-ms MS] [--settle-ms MS]
+//   startup_bench [--runs N] [--idle-ms MS] [--settle-ms MS] [--page-rounds R]
 //
-// Defaults: 7 runs (after one warm-up round that is not counted), and a 1000 ms idle stretch
-// watched after 3000 ms of settling (what the first screen starts, such as a fade, ends first).
+// Defaults: 7 runs (after one warm-up round that is not counted), a 1000 ms idle stretch
+// watched after 3000 ms of settling (what the first screen starts, such as a fade, ends first),
+// and 4 rounds of page switches.
 // The exit status is 0 whenever every run gave its figures, goals met or not.
 // The programs run on Qt's offscreen platform unless QT_QPA_PLATFORM says otherwise, with a
 // home folder of their own, so the user's settings are never touched.
@@ -111,6 +116,44 @@ Run runOnce(const fs::path &program, const std::map<std::string, std::string> &e
     return run;
 }
 
+constexpr const char *pageNames[] = {"Dashboard", "Games",   "Servers",  "Routes",
+                                     "Ping",      "Reports", "Settings", "Account"};
+constexpr int pageCount = 8;
+
+struct PageSeries
+{
+    std::vector<double> firstMs[pageCount];
+    std::vector<double> laterMs[pageCount];
+    std::vector<double> peakMiB;
+    std::vector<double> nowMiB;
+};
+
+// Takes the "switch" and "pages-memory" lines of one run; false when a line is missing.
+bool recordPages(const Run &run, int rounds, PageSeries &series)
+{
+    int switches = 0;
+    bool memory = false;
+    for (const Line &line : run.lines) {
+        int page = -1;
+        int visit = 0;
+        double ms = 0;
+        long peak = 0;
+        long now = 0;
+        if (std::sscanf(line.text.c_str(), "switch page=%d visit=%d ms=%lf", &page, &visit, &ms) ==
+                3 &&
+            page >= 0 && page < pageCount) {
+            (visit == 1 ? series.firstMs : series.laterMs)[page].push_back(ms);
+            ++switches;
+        } else if (std::sscanf(line.text.c_str(), "pages-memory peak=%ld now=%ld", &peak, &now) ==
+                   2) {
+            series.peakMiB.push_back(peak / 1024.0);
+            series.nowMiB.push_back(now / 1024.0);
+            memory = true;
+        }
+    }
+    return run.ok && memory && switches == rounds * pageCount;
+}
+
 struct Series
 {
     std::vector<double> frameMs;
@@ -150,6 +193,7 @@ int main(int argc, char **argv)
     int runs = 7;
     int idleMs = 1000;
     int settleMs = 3000;
+    int pageRounds = 4;
     for (int i = 1; i + 1 < argc; i += 2) {
         const std::string option = argv[i];
         if (option == "--runs")
@@ -158,6 +202,8 @@ int main(int argc, char **argv)
             idleMs = std::max(0, std::atoi(argv[i + 1]));
         else if (option == "--settle-ms")
             settleMs = std::max(0, std::atoi(argv[i + 1]));
+        else if (option == "--page-rounds")
+            pageRounds = std::max(1, std::atoi(argv[i + 1]));
     }
     const fs::path folder = fs::canonical("/proc/self/exe").parent_path();
     const fs::path minimal = folder / "startup-minimal";
@@ -198,10 +244,14 @@ int main(int argc, char **argv)
     signedOut["TOVRIN_BENCH_SETTLE_MS"] = std::to_string(settleMs);
     auto signedIn = signedOut;
     signedIn["TOVRIN_BENCH_SIGN_IN"] = "1";
+    auto switching = environment;
+    switching["TOVRIN_BENCH_PAGES"] = std::to_string(pageRounds);
+    switching["TOVRIN_BENCH_SETTLE_MS"] = std::to_string(settleMs);
 
     Series base;
     Series out;
     Series in;
+    PageSeries pages;
     bool failed = false;
     auto record = [&](const Run &run, Series &series, const char *frameLine, const char *what) {
         const auto frame = run.find(frameLine);
@@ -228,11 +278,17 @@ int main(int argc, char **argv)
         const Run a = runOnce(minimal, environment, scratch / "minimal.log");
         const Run b = runOnce(client, signedOut, scratch / "client-signed-out.log");
         const Run c = runOnce(client, signedIn, scratch / "client-signed-in.log");
+        const Run d = runOnce(client, switching, scratch / "client-pages.log");
         if (round == 0)
             continue; // warm-up
         record(a, base, "frame signed-out", "minimal application");
         record(b, out, "frame signed-out", "client signed out");
         record(c, in, "frame signed-in", "client signed in");
+        if (!recordPages(d, pageRounds, pages)) {
+            std::fprintf(stderr, "page switches: not every switch reported (see %s)\n",
+                         (scratch / "client-pages.log").c_str());
+            failed = true;
+        }
     }
     kill(account.pid, SIGTERM);
     close(account.input);
@@ -255,15 +311,33 @@ int main(int argc, char **argv)
                     idleMs, settleMs, out.idle.front().c_str(), out.idleBreaches, runs,
                     in.idle.front().c_str(), in.idleBreaches, runs);
     }
+    std::printf("page switch, press to the first frame of the page, %d runs x %d rounds "
+                "(medians)\n%-22s %11s %11s\n",
+                runs, pageRounds, "page", "first visit", "later visit");
+    double slowestSwitch = 0;
+    for (int page = 0; page < pageCount; ++page) {
+        const double first = median(pages.firstMs[page]);
+        const double later = median(pages.laterMs[page]);
+        slowestSwitch = std::max({slowestSwitch, first, later});
+        std::printf("  %-20s %8.1f ms %8.1f ms\n", pageNames[page], first, later);
+    }
+    const double pagesRatio = median(pages.peakMiB) / median(base.peakMiB);
+    std::printf("memory after visiting every page: peak %.1f MiB x%.2f, resident then %.1f MiB\n",
+                median(pages.peakMiB), pagesRatio, median(pages.nowMiB));
+
     const double frameRatio = median(out.frameMs) / median(base.frameMs);
-    const double memoryRatio =
-        std::max(median(out.peakMiB), median(in.peakMiB)) / median(base.peakMiB);
+    const double outRatio = median(out.peakMiB) / median(base.peakMiB);
+    const double inRatio = median(in.peakMiB) / median(base.peakMiB);
     const bool idleMet = out.idleBreaches + in.idleBreaches == 0;
-    std::printf("goals: first frame <= x1.5: %s; peak memory <= x1.3: %s; idle: %s\n",
-                frameRatio <= 1.5 ? "met" : "NOT met", memoryRatio <= 1.3 ? "met" : "NOT met",
-                idleMs == 0 ? "not watched"
-                : idleMet   ? "met"
-                            : "NOT met");
+    auto verdict = [](bool met) {
+        return met ? "met" : "NOT met";
+    };
+    std::printf("goals: first frame <= x1.5: %s; peak memory signed out <= x1.2: %s, signed in "
+                "<= x1.3: %s;\n       page switch <= 50 ms: %s; memory after every page <= "
+                "x1.4: %s; idle: %s\n",
+                verdict(frameRatio <= 1.5), verdict(outRatio <= 1.2), verdict(inRatio <= 1.3),
+                verdict(slowestSwitch <= 50), verdict(pagesRatio <= 1.4),
+                idleMs == 0 ? "not watched" : verdict(idleMet));
     fs::remove_all(scratch);
     return 0;
 }

@@ -12,7 +12,7 @@ service_answer game-profile 200 '{"profile":"[Interface]\nPrivateKey = ERERERERE
 
 # The toast of the common states closes first.
 destination 0
-settle 3.5
+toast_gone
 shoot 20-dashboard-disconnected
 
 engine_script

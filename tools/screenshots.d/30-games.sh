@@ -3,8 +3,9 @@
 # below the heading strip holds, from the right, the two tabs, the search field and, at the
 # left, the add button.
 destination 1
-# The toast of the common states closes first.
-settle 3.5
+settle
+# A toast of an earlier state closes first.
+toast_gone
 shoot 30-games
 
 click 623 183

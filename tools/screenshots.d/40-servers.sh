@@ -59,7 +59,7 @@ servers_start_client() {
 }
 
 # Every node of the region is silent: the first one is being measured, the others wait.
-settle 3 # the toast of an earlier state closes
+toast_gone
 servers_nodes silent
 servers_open 2
 settle 1.5
@@ -69,7 +69,7 @@ shoot 40-servers-testing
 # cancel the test): the first node, silent for its first attempt, answers the other two; the
 # silent one costs the probe its three attempts.
 servers_nodes silent ams-1-direct
-settle 15
+region_test_done
 shoot 41-servers-recommended
 
 # Every profile request refused.
@@ -94,7 +94,7 @@ if [ "$(servers_engine_runs)" -gt "$runs" ]; then
   settle
 fi
 servers_nodes off
-settle 2 # a region test that started meanwhile ends before the client is closed
+region_test_done # one that started meanwhile ends before the client is closed
 
 # Valorant bound to a launch file and selected with CS2, for the Routes page; then the
 # settings as they were.

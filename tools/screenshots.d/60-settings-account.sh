@@ -14,7 +14,7 @@ focus_from_header() {
 # saved yet; the help dialog.
 # The page's controls in focus order: the motion switch, the text-size box, the three
 # choices of the server picker, the help button.
-settle 3.5
+toast_gone
 destination 6
 settle
 shoot 60-settings-clean
