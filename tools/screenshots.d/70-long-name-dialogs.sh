@@ -54,7 +54,7 @@ text_size() {
   settle
 }
 
-settle 3.5 # a toast of an earlier state closes
+toast_gone # a toast of an earlier state
 run_size=${TEXT_SCALE:-100}
 other_size=130
 [ "$run_size" -lt 130 ] || other_size=100
