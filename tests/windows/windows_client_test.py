@@ -262,20 +262,9 @@ def fake_steam_library(machine):
                  "/d", "c:/steam", "/f")
 
 
-def fake_browser(machine):
-    """Wine opens links with this stand-in browser: it fetches the page, as a browser would."""
-    browser = machine.work / "browser"
-    browser.write_text('#!/bin/sh\nexec python3 -c "import sys, urllib.request; '
-                       'urllib.request.urlopen(sys.argv[1]).read()" "$1"\n')
-    browser.chmod(0o755)
-    machine.wine("reg", "add", r"HKCU\Software\Wine\WineBrowser", "/v", "Browsers", "/t", "REG_SZ",
-                 "/d", str(browser), "/f")
-
-
 def case_client(machine):
     devstack = machine.start_devstack()
     fake_steam_library(machine)
-    fake_browser(machine)
     program = install(machine)
     # The development engine, beside the client in this copy only.
     shutil.copy(pathlib.Path(machine.args.dist).parent / "client/bin/tovrin-tunnel.exe", program.parent)
@@ -292,14 +281,14 @@ def case_client(machine):
     check(second.returncode == 0, "a second start ends with exit code 0")
     check(first.poll() is None, "the first copy still runs")
 
-    # A link hands its launch id over the channel; signed out, the first copy starts the
-    # browser sign-in for it, which the stand-in browser opens.
+    # A link hands its launch id over the named pipe; signed out, the first copy starts the
+    # browser sign-in for it by registering its listener for the launch with the service.
     launch = "0123456789abcdef" * 4
     handed = machine.wine(program, f"tovrin://open/{launch}", timeout=DEADLINE)
     check(handed.returncode == 0, "a start with a link ends with exit code 0")
-    wait_for("the browser sign-in page to be opened",
-             lambda: any("/connect/authorize/" in line for line in machine.log_lines()))
-    print("ok: the running copy opened the browser sign-in")
+    wait_for("the link's browser sign-in to reach the service",
+             lambda: any("/api/desktop/link" in line for line in machine.log_lines()))
+    print("ok: the running copy started the browser sign-in for the link")
 
     # Password sign-in, typed.
     window.press("نام کاربری")
