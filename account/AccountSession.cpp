@@ -1,5 +1,7 @@
 #include "account/AccountSession.h"
 
+#include "text/TextLimit.h"
+
 #include <QDebug>
 #include <QDesktopServices>
 #include <QJsonArray>
@@ -27,6 +29,8 @@ const QString profileFailed = QStringLiteral("دریافت مجوز اتصال �
 
 constexpr qsizetype tokenLength = 43;
 constexpr qsizetype profileLimit = 65536;
+// Display names are shown as titles: the service's text is cut to this many characters.
+constexpr qsizetype displayNameLimit = 64;
 
 bool isLoopbackHost(const QString &host)
 {
@@ -46,9 +50,23 @@ bool succeeded(const QNetworkReply *reply)
     return httpStatus(reply) == 200 && reply->error() == QNetworkReply::NoError;
 }
 
+// No reply at all (refused, reset, timed out) or a server error: the service did not decide.
+bool serviceUnavailable(const QNetworkReply *reply)
+{
+    const int status = httpStatus(reply);
+    return status == 0 || (status >= 500 && status <= 599);
+}
+
 QByteArray readBody(QNetworkReply *reply)
 {
     return reply->isReadable() ? reply->readAll() : QByteArray();
+}
+
+// The reply's "display_name", or the user name when it has none.
+QString displayNameOf(const QJsonObject &reply, const QString &username)
+{
+    return TextLimit::cut(reply.value(QStringLiteral("display_name")).toString(username),
+                          displayNameLimit);
 }
 
 // The configured origin: the environment variable when it is set and not empty, else the
@@ -69,10 +87,15 @@ AccountSession::AccountSession(QObject *parent) : QObject(parent)
         m_network.setProxy(QNetworkProxy::NoProxy);
 
     m_refreshTimer.setInterval(m_timeouts.refreshMs);
+    m_network.setDeadline(m_timeouts.requestMs);
     m_browserTimer.setSingleShot(true);
     m_sessionTimer.setSingleShot(true);
     connect(&m_browserServer, &QTcpServer::newConnection, this,
             &AccountSession::acceptBrowserCallback);
+    // The server stops accepting after an accept fails (at the descriptor limit, say).
+    connect(&m_browserServer, &QTcpServer::acceptError, this, [this] {
+        QTimer::singleShot(acceptRetryMs, this, &AccountSession::resumeBrowserAccepting);
+    });
     connect(&m_browserTimer, &QTimer::timeout, this, &AccountSession::expireBrowserLogin);
     connect(&m_refreshTimer, &QTimer::timeout, this, &AccountSession::verify);
     connect(&m_sessionTimer, &QTimer::timeout, this, [this] { clear(sessionEnded); });
@@ -82,6 +105,7 @@ void AccountSession::setTimeouts(const Timeouts &timeouts)
 {
     m_timeouts = timeouts;
     m_refreshTimer.setInterval(timeouts.refreshMs);
+    m_network.setDeadline(timeouts.requestMs);
 }
 
 QUrl AccountSession::acceptedOrigin(const QUrl &url)
@@ -162,7 +186,7 @@ void AccountSession::finishLogin(QNetworkReply *reply, const QString &name)
             signOut();
         m_token = token;
         m_username = username;
-        m_displayName = object.value(QStringLiteral("display_name")).toString(username);
+        m_displayName = displayNameOf(object, username);
         readSubscription(object);
         ++m_generation;
         m_refreshTimer.start();
@@ -207,7 +231,7 @@ void AccountSession::finishVerify(QNetworkReply *reply)
     const QString username = object.value(QStringLiteral("username")).toString();
     if (succeeded(reply) && !username.isEmpty()) {
         m_username = username;
-        m_displayName = object.value(QStringLiteral("display_name")).toString(username);
+        m_displayName = displayNameOf(object, username);
         readSubscription(object);
         emit changed();
     } else if (!m_token.isEmpty()) {
@@ -317,6 +341,9 @@ void AccountSession::finishGameProfile(QNetworkReply *reply, quint64 requestId, 
     }
     // An empty error means success to the provider, so an empty "message" gets the default.
     const QString message = object.value(QStringLiteral("message")).toString();
-    emit gameProfileReceived(requestId, renew, QByteArray(),
-                             message.isEmpty() ? profileFailed : message);
+    const QString error = message.isEmpty() ? profileFailed : message;
+    if (renew && serviceUnavailable(reply))
+        emit renewalUnanswered(requestId, error);
+    else
+        emit gameProfileReceived(requestId, renew, QByteArray(), error);
 }

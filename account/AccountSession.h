@@ -1,8 +1,9 @@
 #pragma once
 
+#include "account/LimitedNetworkAccess.h"
+
 #include <QByteArray>
 #include <QJsonObject>
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QObject>
 #include <QString>
@@ -43,6 +44,7 @@ public:
     struct Timeouts
     {
         int transferMs = 12000;     // a transfer that moves no data this long is aborted
+        int requestMs = 30000;      // a request not answered in full this long is aborted
         int refreshMs = 45000;      // subscription refresh while signed in
         int sessionMs = 3600000;    // the session ends this long after sign-in
         int browserMs = 300000;     // the whole browser sign-in
@@ -72,7 +74,8 @@ public:
     Q_INVOKABLE void openRegistration();
     Q_INVOKABLE void signOut();
 
-    // Connected by start-up to the provider and to link activation.
+    // Connected by start-up to the provider and to link activation. A link's launch id
+    // starts a browser sign-in only while signed out.
     void fetchGameServers(quint64 requestId);
     void fetchGameProfile(quint64 requestId, const QString &server, bool renew,
                           const QStringList &games);
@@ -84,6 +87,10 @@ signals:
     void gameServersReceived(quint64 requestId, const QVariantList &servers, const QString &error);
     void gameProfileReceived(quint64 requestId, bool renew, const QByteArray &profile,
                              const QString &error);
+    // The answer to a renewal that never reached the service or that the service could not
+    // serve (no reply, a timed-out transfer, a 5xx status), in place of gameProfileReceived:
+    // the grant was neither extended nor refused, so the provider may ask again.
+    void renewalUnanswered(quint64 requestId, const QString &error);
 
 private:
     // Requests, password sign-in and subscription.
@@ -103,6 +110,7 @@ private:
     // Browser sign-in.
     void stopBrowserLogin();
     void acceptBrowserCallback();
+    void resumeBrowserAccepting();
     void expireBrowserLogin();
     void announceBrowserLink();
     void openBrowserPage(bool signup);
@@ -115,7 +123,7 @@ private:
     QByteArray m_challenge;
     QString m_launchId;
     QUrl m_origin;
-    QNetworkAccessManager m_network;
+    LimitedNetworkAccess m_network;
     QTimer m_refreshTimer;
     QTimer m_sessionTimer;
     QByteArray m_token;
@@ -130,4 +138,7 @@ private:
     quint64 m_generation = 0;
 
     Timeouts m_timeouts;
+
+    // The pause before the loopback listener accepts again after an accept failed.
+    static constexpr int acceptRetryMs = 250;
 };

@@ -30,6 +30,8 @@ const QString acceptedPage = QStringLiteral(
 const QByteArray rejectedPage = QByteArrayLiteral("Invalid login request");
 
 constexpr qint64 headLimit = 16384;
+// A browser opens a few connections at once; more are not held.
+constexpr int browserPeerLimit = 16;
 const QByteArray headEnd = QByteArrayLiteral("\r\n\r\n");
 const QString callbackPath = QStringLiteral("/tovrin/return");
 
@@ -92,7 +94,9 @@ void AccountSession::openRegistration()
 
 void AccountSession::beginBrowserLogin(const QString &launchId, bool signup)
 {
-    if (m_busy)
+    // A launch id comes from whatever page opened a link: it never replaces a signed-in
+    // session, which the user would then lose (with its running tunnel) without a word.
+    if (m_busy || (!launchId.isEmpty() && authenticated()))
         return;
     if (!launchId.isEmpty() && launchId == m_launchId && m_browserServer.isListening())
         return;
@@ -164,8 +168,15 @@ void AccountSession::expireBrowserLogin()
 
 void AccountSession::acceptBrowserCallback()
 {
-    loopback::acceptPeers(m_browserServer, headLimit + 1, m_timeouts.browserSocketMs, this,
+    loopback::acceptPeers(m_browserServer,
+                          {headLimit + 1, m_timeouts.browserSocketMs, browserPeerLimit}, this,
                           [this](QTcpSocket &socket) { answerBrowserCallback(socket); });
+}
+
+void AccountSession::resumeBrowserAccepting()
+{
+    if (m_browserServer.isListening())
+        m_browserServer.resumeAccepting();
 }
 
 void AccountSession::answerBrowserCallback(QTcpSocket &socket)

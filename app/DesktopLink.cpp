@@ -7,6 +7,8 @@
 #include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
+#include <QEvent>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalSocket>
 #include <QStandardPaths>
@@ -20,7 +22,10 @@ constexpr int handOverAttempts = 25;
 constexpr int connectWait = 120;
 constexpr int retryPause = 60;
 constexpr int writeWait = 1000;
+constexpr int relistenPause = 250;
 constexpr qint64 channelBuffer = 100;
+// A later copy says one line and goes; a few at once are plenty.
+constexpr int channelPeerLimit = 8;
 constexpr qint64 longestLine = 90;
 const QByteArray showMessage = QByteArrayLiteral("show");
 
@@ -31,12 +36,32 @@ QString channelName(const QString &lock)
     return QStringLiteral("Tovrin-") + QString::fromLatin1(digest.left(24));
 }
 
-// Beside the lock, where channels are files: the lock's folder is this user's own.
+// Empty when the user has no private place for a channel.
 QString channelAddress(const QString &lock)
 {
     const std::filesystem::path address = platform::localChannelAddress(
         channelName(lock).toStdString(), QFileInfo(lock).path().toStdU16String());
     return QString::fromStdU16String(address.u16string());
+}
+
+// Writes the message on a connection the platform made and checked; true once all of it has
+// left this process (a connection that breaks first counts as a failed attempt).
+bool deliver(std::intptr_t descriptor, const QByteArray &message)
+{
+    QLocalSocket socket;
+    if (!socket.setSocketDescriptor(qintptr(descriptor)))
+        return false;
+    const QByteArray line = message + '\n';
+    qint64 written = 0;
+    QObject::connect(&socket, &QLocalSocket::bytesWritten,
+                     [&written](qint64 bytes) { written += bytes; });
+    socket.write(line);
+    socket.flush();
+    while (written < line.size() && socket.bytesToWrite() > 0 &&
+           socket.waitForBytesWritten(writeWait)) {
+    }
+    socket.disconnectFromServer();
+    return written == line.size();
 }
 
 } // namespace
@@ -54,26 +79,54 @@ DesktopLink::DesktopLink(QObject *parent)
     // Only a lock whose process no longer runs is taken over; its age never counts.
     lockFile.setStaleLockTime(0);
     server.setSocketOptions(QLocalServer::UserAccessOption);
+    connect(&server, &QLocalServer::newConnection, this, &DesktopLink::acceptConnections);
+    server.installEventFilter(this);
+    relistenTimer.setSingleShot(true);
+    relistenTimer.setInterval(relistenPause);
+    connect(&relistenTimer, &QTimer::timeout, this, &DesktopLink::listenAgain);
+}
+
+DesktopLink::~DesktopLink()
+{
+    server.removeEventFilter(this);
 }
 
 bool DesktopLink::start(const QStringList &arguments)
 {
     const QByteArray message = activationMessage(arguments);
-    if (lockFile.tryLock(0)) {
-        if (!listen())
-            return true;
-        platform::registerLinkScheme(
-            QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdU16String());
-        if (message != showMessage) {
-            const QString launchId = QString::fromLatin1(message);
-            QTimer::singleShot(0, this, [this, launchId] { emit activated(launchId); });
-        }
-        return true;
-    }
+    if (lockFile.tryLock(0))
+        return runAsFirstCopy(message);
     if (lockFile.error() != QLockFile::LockFailedError)
         return true;
-    handOver(message);
+    if (handOver(message))
+        return false;
+    // No copy answered, so the lock may name none that Qt can recognise: a file left empty or
+    // unreadable by a crash, or one written on another machine. Qt removes it only when no
+    // process holds it, so a running copy without a channel keeps its lock.
+    const QFileInfo lock(lockFile.fileName());
+    if (lock.exists() && !lock.isWritable())
+        QFile::setPermissions(lock.filePath(), QFile::ReadOwner | QFile::WriteOwner);
+    if (lockFile.removeStaleLockFile() && lockFile.tryLock(0))
+        return runAsFirstCopy(message);
     return false;
+}
+
+bool DesktopLink::runAsFirstCopy(const QByteArray &message)
+{
+    if (!listen()) {
+        qWarning("The activation channel cannot be made at \"%s\": later starts will not reach "
+                 "this copy.",
+                 qUtf8Printable(serverName));
+        return true;
+    }
+    serving = true;
+    platform::registerLinkScheme(
+        QDir::toNativeSeparators(QCoreApplication::applicationFilePath()).toStdU16String());
+    if (message != showMessage) {
+        const QString launchId = QString::fromLatin1(message);
+        QTimer::singleShot(0, this, [this, launchId] { emit activated(launchId); });
+    }
+    return true;
 }
 
 // "show", or the launch id of a link that is given as the only argument and has exactly the
@@ -93,37 +146,48 @@ QByteArray DesktopLink::activationMessage(const QStringList &arguments)
 
 bool DesktopLink::listen()
 {
-    QLocalServer::removeServer(serverName);
-    const bool listening = platform::listenFirst(serverName.toStdU16String(),
-                                                 [this] { return server.listen(serverName); });
-    if (!listening)
+    if (serverName.isEmpty())
         return false;
-    connect(&server, &QLocalServer::newConnection, this, &DesktopLink::acceptConnections);
-    return true;
+    QLocalServer::removeServer(serverName);
+    return platform::listenFirst(serverName.toStdU16String(),
+                                 [this] { return server.listen(serverName); });
 }
 
-void DesktopLink::handOver(const QByteArray &message) const
+void DesktopLink::listenAgain()
 {
+    if (serving && !server.isListening() && !listen())
+        relistenTimer.start();
+}
+
+// Qt's local server closes itself without a word when an accept fails (at the descriptor
+// limit, say). Its listening notifier, a child, goes then, as every peer does when it ends:
+// each child that goes is a moment to check that the channel still listens.
+bool DesktopLink::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == &server && event->type() == QEvent::ChildRemoved && serving &&
+        !server.isListening())
+        QMetaObject::invokeMethod(this, &DesktopLink::listenAgain, Qt::QueuedConnection);
+    return QObject::eventFilter(watched, event);
+}
+
+bool DesktopLink::handOver(const QByteArray &message) const
+{
+    if (serverName.isEmpty())
+        return false;
+    const std::filesystem::path address(serverName.toStdU16String());
     for (int attempt = 0; attempt < handOverAttempts; ++attempt) {
-        QLocalSocket socket;
-        socket.connectToServer(serverName, QIODevice::ReadWrite);
-        // A channel that another user made under this name never hears the message.
-        if (socket.waitForConnected(connectWait) &&
-            platform::peerIsCurrentUser(socket.socketDescriptor())) {
-            socket.write(message + '\n');
-            socket.flush();
-            if (socket.bytesToWrite() > 0)
-                socket.waitForBytesWritten(writeWait);
-            socket.disconnectFromServer();
-            return;
-        }
+        // A channel that another user made under this name is never connected to.
+        const std::intptr_t descriptor = platform::connectOwnChannel(address, connectWait);
+        if (descriptor != -1 && deliver(descriptor, message))
+            return true;
         QThread::msleep(retryPause);
     }
+    return false;
 }
 
 void DesktopLink::acceptConnections()
 {
-    loopback::acceptPeers(server, channelBuffer, channelTimeout, this,
+    loopback::acceptPeers(server, {channelBuffer, channelTimeout, channelPeerLimit}, this,
                           [this](QLocalSocket &connection) { readActivation(connection); });
 }
 

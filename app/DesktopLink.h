@@ -4,6 +4,7 @@
 #include <QLockFile>
 #include <QObject>
 #include <QStringList>
+#include <QTimer>
 
 #include <optional>
 
@@ -12,15 +13,16 @@ class QLocalSocket;
 // One running copy per user, and link activation of that copy. The running copy holds the
 // instance lock and listens on a per-user local channel; a later copy hands its activation
 // message ("show" or a link's launch id) over that channel and ends. The channel is the
-// user's own: on Linux a socket beside the lock, in the user's data folder; on Windows a pipe
-// that the running copy makes first. A later copy sends nothing to a channel whose far end
-// runs as another user.
+// user's own: on Linux a socket in the user's private runtime folder; on Windows a pipe whose
+// name holds a secret of the user's and that the running copy makes first. A later copy sends
+// nothing to a channel whose far end runs as another user.
 class DesktopLink : public QObject
 {
     Q_OBJECT
 
 public:
     explicit DesktopLink(QObject *parent = nullptr);
+    ~DesktopLink() override;
 
     // The instance lock file in the per-user application data folder, which is created.
     static QString lockPath();
@@ -41,14 +43,21 @@ public:
 signals:
     void activated(const QString &launchId);
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    bool runAsFirstCopy(const QByteArray &message);
     bool listen();
-    void handOver(const QByteArray &message) const;
+    void listenAgain();
+    bool handOver(const QByteArray &message) const;
     void acceptConnections();
     void readActivation(QLocalSocket &connection);
 
     QLocalServer server;
     QLockFile lockFile;
     QString serverName;
+    QTimer relistenTimer;
+    bool serving = false;
     int channelTimeout = 2000;
 };

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -12,6 +13,9 @@ const QString bytesUnit = QStringLiteral("بایت");
 const QString dayAndHours = QStringLiteral("%1 روز و %2 ساعت");
 const QString hourAndMinutes = QStringLiteral("%1 ساعت و %2 دقیقه");
 const QString minutesOnly = QStringLiteral("%1 دقیقه");
+
+// About 31,700 years: far beyond any subscription, and far inside a 64-bit count of minutes.
+constexpr double longestTimeLeft = 1e12;
 
 } // namespace
 
@@ -47,7 +51,10 @@ QString PersianFormat::volume(double bytes) const
 
 QString PersianFormat::timeLeft(double seconds) const
 {
-    const qint64 minutes = qint64(std::ceil(seconds / 60));
+    // The service's number may be anything a double holds; converting an out-of-range or NaN
+    // value to an integer is undefined, and a time already passed is no time left.
+    const double shown = std::isnan(seconds) ? 0 : std::clamp(seconds, 0.0, longestTimeLeft);
+    const qint64 minutes = qint64(std::ceil(shown / 60));
     const qint64 hours = minutes / 60;
     if (hours >= 24)
         return dayAndHours.arg(fixed(double(hours / 24)), fixed(double(hours % 24)));

@@ -22,7 +22,8 @@ public:
     // below 10, none from 10 on ("۱٫۵ کیلوبایت", "۱۵ گیگابایت").
     Q_INVOKABLE QString volume(double bytes) const;
     // Seconds as days and hours, hours and minutes, or minutes, minutes rounded up
-    // ("۱ روز و ۱ ساعت", "۱ ساعت و ۰ دقیقه", "۱ دقیقه").
+    // ("۱ روز و ۱ ساعت", "۱ ساعت و ۰ دقیقه", "۱ دقیقه"). A negative or NaN value shows no
+    // time left; a huge one is held at about 31,700 years.
     Q_INVOKABLE QString timeLeft(double seconds) const;
 
 private:

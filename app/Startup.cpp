@@ -3,7 +3,10 @@
 #include "account/AccountSession.h"
 #include "app/DesktopLink.h"
 #include "app/PersianFormat.h"
+#include "app/QuickFileDialogRedirect.h"
 #include "provider/ClientProvider.h"
+
+#include <algorithm>
 
 #include <QFontDatabase>
 #include <QGuiApplication>
@@ -14,6 +17,23 @@
 #include <QWindow>
 
 namespace Startup {
+
+QStringList commandLine(int argc, char *argv[])
+{
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+int toolkitArgumentCount(const QStringList &arguments)
+{
+    const QStringList given = arguments.mid(1);
+    const bool holdsLink = std::any_of(given.begin(), given.end(), [](const QString &argument) {
+        return argument.startsWith(QLatin1String("tovrin:"), Qt::CaseInsensitive);
+    });
+    return holdsLink ? 1 : int(arguments.size());
+}
 
 void loadFonts(const QString &folder)
 {
@@ -35,6 +55,8 @@ void connectClient(ClientProvider &provider, AccountSession &account)
                      &ClientProvider::receiveServers);
     QObject::connect(&account, &AccountSession::gameProfileReceived, &provider,
                      &ClientProvider::receiveProfile);
+    QObject::connect(&account, &AccountSession::renewalUnanswered, &provider,
+                     &ClientProvider::receiveUnansweredRenewal);
     QObject::connect(&account, &AccountSession::authenticationChanged, &provider,
                      [&provider, &account](bool signedIn) {
                          provider.setAccount(signedIn, account.username());
@@ -51,10 +73,20 @@ void publish(QQmlContext &context, ClientProvider &provider, AccountSession &acc
     context.setContextProperty(QStringLiteral("persian"), new PersianFormat(&context));
 }
 
+void useOwnFileDialog(QQmlEngine &engine)
+{
+    static QuickFileDialogRedirect redirect;
+    engine.addUrlInterceptor(&redirect);
+    // The dialog is loaded under the toolkit's address, so it imports the interface's folders
+    // as modules (qml.components, qml.theme) from the resources' root.
+    engine.addImportPath(QStringLiteral("qrc:/"));
+}
+
 QWindow *mainWindow(const QQmlApplicationEngine &engine)
 {
     const QList<QObject *> roots = engine.rootObjects();
-    return roots.isEmpty() ? nullptr : qobject_cast<QWindow *>(roots.first());
+    auto *window = roots.isEmpty() ? nullptr : qobject_cast<QWindow *>(roots.first());
+    return window && window->handle() ? window : nullptr;
 }
 
 void roundCorners(QWindow &window)

@@ -1,12 +1,14 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 class AccountSession;
 class ClientProvider;
 class DesktopLink;
 class QQmlApplicationEngine;
 class QQmlContext;
+class QQmlEngine;
 class QWindow;
 
 // The steps of start-up that main() runs in order, kept apart so that tests can run them too.
@@ -14,6 +16,14 @@ namespace Startup {
 
 // The project version of the root CMakeLists.txt.
 inline constexpr char appVersion[] = TOVRIN_VERSION;
+
+// The program's arguments as given, read before the application object exists.
+QStringList commandLine(int argc, char *argv[]);
+
+// How many of the arguments the application object may see: only the program's name when
+// any argument is a link of the client's scheme, so that a crafted link cannot bring Qt's own
+// options (-platformpluginpath, -platform, -plugin, ...) in beside it; all of them otherwise.
+int toolkitArgumentCount(const QStringList &arguments);
 
 // Registers the IRANSansX fonts of the given folder and makes the regular face the
 // application's default font. Missing or unreadable files leave the system default.
@@ -26,7 +36,12 @@ void connectClient(ClientProvider &provider, AccountSession &account);
 // the context) among them.
 void publish(QQmlContext &context, ClientProvider &provider, AccountSession &account);
 
-// The first root object of the engine when it is a window, otherwise null.
+// Has the engine load the client's own Qt Quick file dialog in place of the toolkit's.
+void useOwnFileDialog(QQmlEngine &engine);
+
+// The first root object of the engine when it is a window that the platform has created (the
+// main window shows itself at once; a display that has gone away leaves it without a native
+// window), otherwise null.
 QWindow *mainWindow(const QQmlApplicationEngine &engine);
 
 // Clips the window to its rounded corners.

@@ -15,14 +15,16 @@
 
 int main(int argc, char *argv[])
 {
-    QGuiApplication app(argc, argv);
+    const QStringList arguments = Startup::commandLine(argc, argv);
+    int toolkitArguments = Startup::toolkitArgumentCount(arguments);
+    QGuiApplication app(toolkitArguments, argv);
     QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/qml/icons/tovrin-mark.png")));
     QCoreApplication::setOrganizationName(QStringLiteral("Tovrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Tovrin"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(Startup::appVersion));
 
     DesktopLink link;
-    if (!link.start(QCoreApplication::arguments()))
+    if (!link.start(arguments))
         return 0;
 
     Startup::loadFonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/"));
@@ -35,10 +37,13 @@ int main(int argc, char *argv[])
 
     QQmlApplicationEngine engine;
     Startup::publish(*engine.rootContext(), provider, account);
+    Startup::useOwnFileDialog(engine);
     engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     QWindow *window = Startup::mainWindow(engine);
-    if (!window)
+    if (!window) {
+        qCritical("Tovrin: the main window could not be shown.");
         return 1;
+    }
 
     Startup::roundCorners(*window);
     Startup::connectWindow(*window, link, account);

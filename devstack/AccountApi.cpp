@@ -15,11 +15,14 @@ const QString wrongCredentials = QStringLiteral("نام کاربری یا رمز
 const QString signInAgain = QStringLiteral("نشست حساب معتبر نیست. دوباره وارد شوید.");
 const QString codeRefused = QStringLiteral("کد ورود معتبر نیست یا مهلتش گذشته است.");
 const QString unknownLaunch = QStringLiteral("این پیوند معتبر نیست یا مهلتش گذشته است.");
+const QString launchTaken = QStringLiteral(
+    "این پیوند پیش‌تر برنامه‌ای را باز کرده است.");
 const QString unknownServer = QStringLiteral("این سرور در فهرست حساب شما نیست.");
 const QString gameNotCarried = QStringLiteral(
     "این سرور بازی انتخاب‌شده را پشتیبانی نمی‌کند.");
 const QString grantExpired = QStringLiteral("مجوز اتصال منقضی شده است. دوباره وصل شوید.");
 const QString badRequest = QStringLiteral("درخواست نامعتبر است.");
+const QString serviceDown = QStringLiteral("سرویس موقتاً در دسترس نیست.");
 
 int portOf(const QJsonValue &value)
 {
@@ -40,6 +43,8 @@ void AccountApi::install(QHttpServer &server)
     using Method = QHttpServerRequest::Method;
     const auto bind = [this](Response (AccountApi::*handler)(const QHttpServerRequest &)) {
         return [this, handler](const QHttpServerRequest &request) {
+            if (!outage.hasExpired())
+                return refused(serviceDown, Response::StatusCode::ServiceUnavailable);
             return (this->*handler)(request);
         };
     };
@@ -50,6 +55,11 @@ void AccountApi::install(QHttpServer &server)
     server.route("/api/desktop/servers/", Method::Get, bind(&AccountApi::servers));
     server.route("/api/desktop/game-profile/", Method::Post, bind(&AccountApi::gameProfile));
     server.route("/api/desktop/logout/", Method::Post, bind(&AccountApi::logout));
+}
+
+void AccountApi::beginOutage(std::chrono::milliseconds length)
+{
+    outage.setRemainingTime(length);
 }
 
 QJsonObject AccountApi::bodyOf(const QHttpServerRequest &request)
@@ -112,10 +122,16 @@ AccountApi::Response AccountApi::link(const QHttpServerRequest &request)
     const int port = portOf(body.value(QStringLiteral("port")));
     if (!BrowserCodes::isChallenge(challenge) || port == 0)
         return refused(badRequest, Response::StatusCode::BadRequest);
-    if (!codes.registerLaunch(body.value(QStringLiteral("launch")).toString().toLatin1(), challenge,
-                              port))
-        return refused(unknownLaunch, Response::StatusCode::NotFound);
-    return reply({});
+    switch (codes.registerLaunch(body.value(QStringLiteral("launch")).toString().toLatin1(),
+                                 challenge, port)) {
+    case BrowserCodes::Registration::Registered:
+        return reply({});
+    case BrowserCodes::Registration::Taken:
+        return refused(launchTaken, Response::StatusCode::Conflict);
+    case BrowserCodes::Registration::Unknown:
+        break;
+    }
+    return refused(unknownLaunch, Response::StatusCode::NotFound);
 }
 
 AccountApi::Response AccountApi::me(const QHttpServerRequest &request)

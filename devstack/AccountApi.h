@@ -1,8 +1,11 @@
 #pragma once
 
+#include <QDeadlineTimer>
 #include <QHttpServerRequest>
 #include <QHttpServerResponse>
 #include <QJsonObject>
+
+#include <chrono>
 
 class AccountStore;
 class BrowserCodes;
@@ -21,6 +24,9 @@ public:
                GrantBook &grants);
 
     void install(QHttpServer &server);
+    // For this long from now every API request is answered 503 without being handled, as a
+    // service that is down would answer; the web pages stay up.
+    void beginOutage(std::chrono::milliseconds length);
 
 private:
     using Response = QHttpServerResponse;
@@ -48,4 +54,5 @@ private:
     AccountStore &accounts;
     BrowserCodes &codes;
     GrantBook &grants;
+    QDeadlineTimer outage;
 };

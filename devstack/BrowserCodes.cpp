@@ -56,15 +56,18 @@ QByteArray BrowserCodes::createLaunch(const QString &username)
     return id;
 }
 
-bool BrowserCodes::registerLaunch(const QByteArray &id, const QByteArray &challenge, int port)
+BrowserCodes::Registration BrowserCodes::registerLaunch(const QByteArray &id,
+                                                        const QByteArray &challenge, int port)
 {
     expire();
     const auto found = launches.find(id);
     if (found == launches.end())
-        return false;
+        return Registration::Unknown;
+    if (!found->challenge.isEmpty())
+        return Registration::Taken;
     found->challenge = challenge;
     found->port = port;
-    return true;
+    return Registration::Registered;
 }
 
 const BrowserCodes::Launch *BrowserCodes::launch(const QByteArray &id)

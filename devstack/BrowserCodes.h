@@ -27,8 +27,11 @@ public:
 
     // A launch id (64 lowercase hexadecimal digits) for an account signed in on the site.
     QByteArray createLaunch(const QString &username);
-    // The client registers its challenge and port for a live launch; false for an unknown one.
-    bool registerLaunch(const QByteArray &launch, const QByteArray &challenge, int port);
+    enum class Registration { Registered, Unknown, Taken };
+    // The client registers its challenge and port for a live launch, once: the launch id
+    // travels in a command line that other local users can read, so a second registration
+    // is refused and the first one stays.
+    Registration registerLaunch(const QByteArray &launch, const QByteArray &challenge, int port);
     // The live launch, or none.
     const Launch *launch(const QByteArray &id);
     void forgetLaunch(const QByteArray &id) { launches.remove(id); }

@@ -1,5 +1,7 @@
 #include "DevStack.h"
 
+#include "LimitedTcpServer.h"
+
 #include <QHostAddress>
 #include <QMetaEnum>
 
@@ -27,7 +29,7 @@ DevStack::DevStack(const StackConfig &config, QObject *parent)
     connect(&grantTimer, &QTimer::timeout, this, [this] { grants.expire(); });
 }
 
-QString DevStack::start(int requestedPort, const QString &logPath)
+QString DevStack::start(int requestedPort, const QString &logPath, int idleMs)
 {
     if (const QString failure = log.open(logPath); !failure.isEmpty())
         return failure;
@@ -48,13 +50,18 @@ QString DevStack::start(int requestedPort, const QString &logPath)
         log.write(QString::fromLatin1(QMetaEnum::fromType<QHttpServerRequest::Method>().valueToKey(
                                           int(request.method())))
                       .toUpper(),
-                  request.url().path(), int(response.statusCode()));
+                  // Percent-encoded: a decoded line feed would start a line of its own.
+                  request.url().path(QUrl::FullyEncoded), int(response.statusCode()));
         return std::move(response);
     });
     const int wanted = requestedPort != 0 ? requestedPort : config.port;
-    port = server.listen(QHostAddress::LocalHost, quint16(wanted));
-    if (port == 0)
+    auto *listener = new LimitedTcpServer(idleMs);
+    if (!listener->listen(QHostAddress::LocalHost, quint16(wanted))) {
+        delete listener;
         return QStringLiteral("the HTTP port %1 on 127.0.0.1 is not free").arg(wanted);
+    }
+    port = listener->serverPort();
+    server.bind(listener); // the server takes it over
     grantTimer.start();
     return {};
 }
@@ -74,5 +81,13 @@ QString DevStack::command(const QString &line)
                    ? QStringLiteral("ok")
                    : QStringLiteral("unknown node or route: ") + words.at(1);
     }
-    return QStringLiteral("unknown command (silence <id>, restore <id>)");
+    if (words.size() == 2 && words.at(0) == QLatin1String("outage")) {
+        bool isNumber = false;
+        const int ms = words.at(1).toInt(&isNumber);
+        if (!isNumber || ms < 0)
+            return QStringLiteral("outage takes a number of milliseconds: ") + words.at(1);
+        api.beginOutage(std::chrono::milliseconds(ms));
+        return QStringLiteral("ok");
+    }
+    return QStringLiteral("unknown command (silence <id>, restore <id>, outage <ms>)");
 }

@@ -23,12 +23,14 @@ public:
     explicit DevStack(const StackConfig &config, QObject *parent = nullptr);
 
     // Brings up the nodes and the HTTP server (on `port`, or the configuration's when 0, or
-    // any free one when both are 0). Empty on success, else what failed.
-    QString start(int port, const QString &logPath);
+    // any free one when both are 0), which closes a connection idle for `idleMs`. Empty on
+    // success, else what failed.
+    QString start(int port, const QString &logPath, int idleMs);
     QString origin() const;
 
     // A command from the stack's standard input: "silence <id>" cuts a node or a route,
-    // "restore <id>" brings it back. Returns the answer line.
+    // "restore <id>" brings it back, "outage <ms>" makes the account API answer 503 for that
+    // many milliseconds. Returns the answer line.
     QString command(const QString &line);
 
 private:

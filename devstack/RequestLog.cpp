@@ -16,9 +16,9 @@ void RequestLog::write(const QString &method, const QString &path, int status)
 {
     if (!file.isOpen())
         return;
-    file.write(QStringLiteral("%1 %2 %3 %4\n")
-                   .arg(QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), method, path)
-                   .arg(status)
-                   .toUtf8());
+    // Joined, not filled into a pattern: a "%1" in the path must stay as it is.
+    const QStringList fields{QDateTime::currentDateTimeUtc().toString(Qt::ISODateWithMs), method,
+                             path, QString::number(status)};
+    file.write(fields.join(QLatin1Char(' ')).toUtf8() + '\n');
     file.flush();
 }

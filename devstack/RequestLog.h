@@ -4,8 +4,9 @@
 #include <QString>
 
 // One line per request answered, appended to a file a test or a developer can follow:
-// "<UTC time> <method> <path> <status>". Only the path is written: queries and bodies carry
-// codes, challenges and passwords, and headers carry tokens.
+// "<UTC time> <method> <path> <status>". Only the path is written, percent-encoded (so it
+// holds no blank and no line break): queries and bodies carry codes, challenges and
+// passwords, and headers carry tokens.
 class RequestLog
 {
 public:

@@ -3,6 +3,7 @@
 #include <asio/buffer.hpp>
 #include <asio/ip/address_v4.hpp>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -20,10 +21,12 @@ struct RouteRelay::Client
 };
 
 RouteRelay::RouteRelay(asio::io_context &io, std::uint16_t publicPort,
-                       const asio::ip::udp::endpoint &node, const RouteBehaviour &behaviour)
+                       const asio::ip::udp::endpoint &node, const RouteBehaviour &behaviour,
+                       std::size_t maxClients)
     : io(io), publicSocket(std::make_shared<asio::ip::udp::socket>(io)), node(node),
-      answerLossPercent(behaviour.answerLossPercent), silent(behaviour.silent),
-      towardsNode(io, behaviour.oneWayDelay), towardsClient(io, behaviour.oneWayDelay)
+      answerLossPercent(behaviour.answerLossPercent), maxClients(maxClients),
+      silent(behaviour.silent), towardsNode(io, behaviour.oneWayDelay),
+      towardsClient(io, behaviour.oneWayDelay)
 {
     std::error_code error;
     publicSocket->open(asio::ip::udp::v4(), error);
@@ -73,6 +76,8 @@ std::shared_ptr<RouteRelay::Client> RouteRelay::clientFor(const asio::ip::udp::e
         return known->second;
     }
     forgetIdleClients();
+    if (clients.size() >= maxClients)
+        forgetOldestClient();
     auto client = std::make_shared<Client>(io);
     std::error_code error;
     client->socket->open(asio::ip::udp::v4(), error);
@@ -119,6 +124,19 @@ void RouteRelay::forgetIdleClients()
             ++entry;
         }
     }
+}
+
+void RouteRelay::forgetOldestClient()
+{
+    const auto oldest =
+        std::min_element(clients.begin(), clients.end(), [](const auto &a, const auto &b) {
+            return a.second->lastHeard < b.second->lastHeard;
+        });
+    if (oldest == clients.end())
+        return;
+    std::error_code ignored;
+    oldest->second->socket->close(ignored);
+    clients.erase(oldest);
 }
 
 bool RouteRelay::answerLost()

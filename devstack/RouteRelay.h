@@ -25,11 +25,17 @@ struct RouteBehaviour
 // through a socket kept for that client (so the node's answers find their way back), and
 // the node's answers go back to the client; each direction waits in a delay line, and
 // answers are dropped at the configured rate. Everything runs on the io_context's thread.
+//
+// Each client costs a socket, so the relay keeps at most maxClients of them: a client idle for
+// two minutes loses its socket, and a new client beyond the limit takes the socket of the one
+// heard from longest ago (whose answers then no longer arrive).
 class RouteRelay
 {
 public:
+    static constexpr std::size_t defaultMaxClients = 64;
+
     RouteRelay(asio::io_context &io, std::uint16_t publicPort, const asio::ip::udp::endpoint &node,
-               const RouteBehaviour &behaviour);
+               const RouteBehaviour &behaviour, std::size_t maxClients = defaultMaxClients);
     ~RouteRelay();
     RouteRelay(const RouteRelay &) = delete;
     RouteRelay &operator=(const RouteRelay &) = delete;
@@ -39,6 +45,8 @@ public:
     // Safe from any thread: a cut route drops everything in both directions.
     void setSilent(bool silent) { this->silent = silent; }
     bool isSilent() const { return silent; }
+    // The sockets kept towards the node; read on the io_context's thread.
+    std::size_t clientCount() const { return clients.size(); }
 
 private:
     struct Client;
@@ -48,6 +56,7 @@ private:
     void receiveFromNode(const std::shared_ptr<Client> &client);
     std::shared_ptr<Client> clientFor(const asio::ip::udp::endpoint &source);
     void forgetIdleClients();
+    void forgetOldestClient();
     bool answerLost();
 
     asio::io_context &io;
@@ -55,6 +64,7 @@ private:
     asio::ip::udp::endpoint node;
     std::uint16_t boundPort = 0;
     double answerLossPercent;
+    std::size_t maxClients;
     std::atomic<bool> silent;
     DelayLine towardsNode;
     DelayLine towardsClient;

@@ -1,13 +1,15 @@
 // tovrin-devstack: the account service, its web pages and WireGuard nodes on this machine,
 // for developing and testing the client without the real service.
 //
-//   tovrin-devstack [--config FILE] [--port N] [--log FILE]
+//   tovrin-devstack [--config FILE] [--port N] [--log FILE] [--idle-ms MS]
 //
 // The first line on standard output is the origin to give the client as TOVRIN_API_ORIGIN;
 // the demo accounts follow. Standard input takes "silence <id>" and "restore <id>" to cut a
-// node or route and bring it back; each command is answered with one line.
+// node or route and bring it back, and "outage <ms>" to make the account API answer 503 for
+// that many milliseconds; each command is answered with one line.
 
 #include "DevStack.h"
+#include "LimitedTcpServer.h"
 #include "StackConfig.h"
 
 #include <QCommandLineParser>
@@ -63,13 +65,24 @@ int main(int argc, char *argv[])
     const QCommandLineOption logOption(QStringLiteral("log"),
                                        QStringLiteral("Append one line per request to this file."),
                                        QStringLiteral("file"));
-    parser.addOptions({configOption, portOption, logOption});
+    const QCommandLineOption idleOption(
+        QStringLiteral("idle-ms"),
+        QStringLiteral("Close an HTTP connection idle this long (milliseconds)."),
+        QStringLiteral("ms"), QString::number(LimitedTcpServer::defaultIdleMs));
+    parser.addOptions({configOption, portOption, logOption, idleOption});
     parser.process(app);
 
     bool portOk = false;
     const int port = parser.value(portOption).toInt(&portOk);
     if (!portOk || port < 0 || port > 65535) {
         std::fprintf(stderr, "tovrin-devstack: --port must be a number from 0 to 65535\n");
+        return 2;
+    }
+
+    bool idleOk = false;
+    const int idleMs = parser.value(idleOption).toInt(&idleOk);
+    if (!idleOk || idleMs <= 0) {
+        std::fprintf(stderr, "tovrin-devstack: --idle-ms must be a positive number\n");
         return 2;
     }
 
@@ -81,7 +94,8 @@ int main(int argc, char *argv[])
     }
 
     DevStack stack(config);
-    if (const QString failure = stack.start(port, parser.value(logOption)); !failure.isEmpty()) {
+    if (const QString failure = stack.start(port, parser.value(logOption), idleMs);
+        !failure.isEmpty()) {
         std::fprintf(stderr, "tovrin-devstack: %s\n", qPrintable(failure));
         return 1;
     }

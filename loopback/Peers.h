@@ -11,17 +11,32 @@
 // short-lived and say little.
 namespace loopback {
 
-// Takes every pending connection of `server` (a QTcpServer or a QLocalServer): caps what the
-// peer may buffer at `bufferLimit` bytes, deletes it when it goes, aborts it after
-// `lifetimeMs`, and hands it to `read` now and whenever more arrives, while `context` lives.
+struct PeerLimits
+{
+    qint64 bufferBytes; // what one peer may have buffered
+    int lifetimeMs;     // how long one peer may stay connected
+    int peers;          // how many peers are held at once; more are closed at once
+};
+
+// Takes every pending connection of `server` (a QTcpServer or a QLocalServer, whose peers are
+// its children). While fewer than `limits.peers` are held, caps what the peer may buffer,
+// deletes it when it goes, aborts it after its lifetime, and hands it to `read` now and
+// whenever more arrives, while `context` lives. Any further peer is closed at once, so that
+// nobody can run the program out of descriptors by connecting.
 template <typename Server, typename Read>
-void acceptPeers(Server &server, qint64 bufferLimit, int lifetimeMs, QObject *context, Read read)
+void acceptPeers(Server &server, const PeerLimits &limits, QObject *context, Read read)
 {
     while (auto *peer = server.nextPendingConnection()) {
         using Peer = std::remove_pointer_t<decltype(peer)>;
-        peer->setReadBufferSize(bufferLimit);
+        if (server.template findChildren<Peer *>(Qt::FindDirectChildrenOnly).size() >
+            limits.peers) {
+            peer->abort();
+            delete peer;
+            continue;
+        }
+        peer->setReadBufferSize(limits.bufferBytes);
         QObject::connect(peer, &Peer::disconnected, peer, &QObject::deleteLater);
-        QTimer::singleShot(lifetimeMs, peer, [peer] {
+        QTimer::singleShot(limits.lifetimeMs, peer, [peer] {
             peer->abort();
             peer->deleteLater();
         });

@@ -129,6 +129,7 @@ QVariantMap ClientProvider::model() const
         {QStringLiteral("catalogError"), catalogError},
         {QStringLiteral("reduced"), storedBool(settings.value(QStringLiteral("reduced")), false)},
         {QStringLiteral("scale"), storedInt(settings.value(QStringLiteral("scale")), defaultScale)},
+        {QStringLiteral("renewalRetrying"), renewalRetrying},
     };
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "provider/EngineStatus.h"
 #include "provider/Provider.h"
+#include "provider/StatusLines.h"
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSettings>
 #include <QTimer>
@@ -35,6 +38,10 @@ public:
     struct Timeouts
     {
         int renewMs = 40000;
+        // A renewal that got no answer is tried again after this pause, doubled after each
+        // further failure up to the longest pause.
+        int renewRetryMs = 2000;
+        int renewRetryMaxMs = 10000;
         int connectMs = 90000;
         int stopMs = 8000;
         int shutdownWaitMs = 6500;
@@ -81,6 +88,7 @@ public slots:
     void receiveServers(quint64 requestId, const QVariantList &servers, const QString &error);
     void receiveProfile(quint64 requestId, bool renew, const QByteArray &profile,
                         const QString &error);
+    void receiveUnansweredRenewal(quint64 requestId, const QString &error);
     void setAccount(bool signedIn, const QString &username);
 
 signals:
@@ -109,11 +117,14 @@ private:
     void wireEngine();
     void shutDownEngine();
     void readWorker();
-    void readStatusLine(const QByteArray &line);
+    void readStatusLine(const EngineStatus &status);
     void stopWorker();
     void startEngine(const QByteArray &profile);
     void failConnection();
     void renewGrant();
+    void sendRenewal();
+    void retryRenewal();
+    void stopRenewals();
     void engineDeadlinePassed();
     void engineExited();
     void engineFailed(QProcess::ProcessError error);
@@ -146,6 +157,7 @@ private:
     QDateTime sessionStart;
     State state = Disconnected;
     QProcess worker;
+    StatusLines statusLines;
     QTimer deadlineTimer;
     QString accountKey;
     QString catalogError;
@@ -165,6 +177,13 @@ private:
     QVariantMap regionPings;
     quint64 probeRequestId = quint64(1) << 63;
     QProcess *probeProcess = nullptr;
+
+    // Renewals that got no answer: tried again while the grant they were to extend lasts.
+    QTimer renewRetryTimer;
+    QDeadlineTimer grantLasts;
+    int renewRetryPause = 0;
+    bool renewalRetrying = false;
+    QString renewalError;
 
     QString programFolder;
     Timeouts timeouts;

@@ -14,6 +14,8 @@
 //   Connecting, Connected  grant or renewal refused, or profile       Disconnecting while the
 //                          unusable                                   engine runs, else Error
 //                                                                     (notice)
+//   Connecting, Connected  renewal unanswered while the grant lasts   unchanged (tried again)
+//   Connecting, Connected  renewal unanswered once the grant is over  as a refused renewal
 //   Connecting             connect deadline passes                    (engine killed, then exit)
 //   Connecting, Connected  selection changed                          as cancel; a reconnect is
 //   (or reconnect pending)                                            pending while games stay
@@ -24,8 +26,15 @@
 //   Disconnecting          stop deadline passes                       (engine killed, then exit)
 //   any                    engine exits                               Disconnected after a stop
 //                                                                     asked for without an error,
-//                                                                     else Error; then the pending
-//                                                                     reconnect, if any
+//                                                                     else Error, told by a notice
+//                                                                     when no stop was asked for;
+//                                                                     then the pending reconnect,
+//                                                                     if any
+//
+// A renewal that gets no answer (the service unreachable, a timeout, a server error) is tried
+// again with a growing pause for as long as the grant it was to extend lasts; the service
+// states no lifetime, so a grant is taken to last one renewal interval past the moment its
+// renewal fell due. Meanwhile the model's "renewalRetrying" is true.
 //
 // A selection change while no engine runs yet reconnects at once.
 
@@ -38,6 +47,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <algorithm>
 #include <utility>
 
 namespace {
@@ -80,6 +90,8 @@ void ClientProvider::wireEngine()
 {
     renewTimer.setInterval(timeouts.renewMs);
     connect(&renewTimer, &QTimer::timeout, this, &ClientProvider::renewGrant);
+    renewRetryTimer.setSingleShot(true);
+    connect(&renewRetryTimer, &QTimer::timeout, this, &ClientProvider::retryRenewal);
 
     worker.setProcessChannelMode(QProcess::SeparateChannels);
     connect(&worker, &QProcess::readyReadStandardOutput, this, &ClientProvider::readWorker);
@@ -148,6 +160,11 @@ void ClientProvider::connectionAnswered(bool renew, const QByteArray &profile, c
     // A granted answer leaves the message alone: it may hold an error line of the running
     // engine, which must survive until the engine exits.
     if (error.isEmpty()) {
+        if (renew && renewalRetrying) {
+            stopRenewals();
+            renewTimer.start();
+            emit changed();
+        }
         if (renew)
             return;
         TunnelPolicy::Profile parsed;
@@ -164,9 +181,25 @@ void ClientProvider::connectionAnswered(bool renew, const QByteArray &profile, c
     failConnection();
 }
 
+void ClientProvider::receiveUnansweredRenewal(quint64 requestId, const QString &error)
+{
+    if (requestId != connectionId || !signedIn || (state != Connecting && state != Connected))
+        return;
+    // Tried again after the pause, or when the grant ends if that comes first; the retry
+    // then finds the grant over and ends the connection.
+    renewalError = error;
+    renewTimer.stop();
+    renewRetryTimer.start(int(std::min<qint64>(renewRetryPause, grantLasts.remainingTime())));
+    renewRetryPause = std::min(renewRetryPause * 2, timeouts.renewRetryMaxMs);
+    if (!std::exchange(renewalRetrying, true))
+        emit changed();
+}
+
 void ClientProvider::startEngine(const QByteArray &profile)
 {
+    stopRenewals();
     renewTimer.start();
+    statusLines.clear();
     worker.start(programPath(QStringLiteral("tovrin-tunnel")), {}, QIODevice::ReadWrite);
     if (worker.state() == QProcess::NotRunning)
         return; // the start-failure handler has already settled the state
@@ -187,25 +220,64 @@ void ClientProvider::failConnection()
 
 void ClientProvider::renewGrant()
 {
+    grantLasts.setRemainingTime(timeouts.renewMs);
+    sendRenewal();
+}
+
+void ClientProvider::sendRenewal()
+{
     emit requestProfile(connectionId, selectedServer, true, connectionGames);
 }
 
-void ClientProvider::readWorker()
+void ClientProvider::retryRenewal()
 {
-    while (worker.canReadLine())
-        readStatusLine(worker.readLine());
+    if (!grantLasts.hasExpired()) {
+        sendRenewal();
+        return;
+    }
+    message = renewalError;
+    failConnection();
 }
 
-void ClientProvider::readStatusLine(const QByteArray &line)
+// Stops the renewals of the connection, and any retry with them.
+void ClientProvider::stopRenewals()
 {
-    const EngineStatus status = EngineStatus::parse(line);
-    if (state == Disconnecting || !signedIn)
-        return;
+    renewTimer.stop();
+    renewRetryTimer.stop();
+    renewRetryPause = timeouts.renewRetryMs;
+    renewalRetrying = false;
+    renewalError.clear();
+}
 
-    if (status.error) {
-        message = *status.error;
+// One read of the engine's output, however many lines it brings, ends in at most one notice
+// and one changed(): an engine that floods its output must not flood the window with updates.
+void ClientProvider::readWorker()
+{
+    bool counted = false;
+    std::optional<QString> error;
+    for (const QByteArray &line : statusLines.take(worker.readAllStandardOutput())) {
+        if (state == Disconnecting || !signedIn)
+            continue;
+        const EngineStatus status = EngineStatus::parse(line);
+        counted = true;
+        if (status.error)
+            error = status.error;
+        readStatusLine(status);
+    }
+    if (error) {
+        message = *error;
         emit notice(message);
     }
+    if (counted)
+        emit changed();
+    // No status line is that long: the engine is not speaking the protocol. The exit handler
+    // reports it as stopped.
+    if (statusLines.overflowed() && worker.state() != QProcess::NotRunning)
+        worker.kill();
+}
+
+void ClientProvider::readStatusLine(const EngineStatus &status)
+{
     if (status.connected && (state == Connecting || state == Connected)) {
         deadlineTimer.stop();
         rtt = status.rtt;
@@ -216,13 +288,12 @@ void ClientProvider::readStatusLine(const QByteArray &line)
         activeServer = selectedServer;
         setState(Connected);
     }
-    emit changed();
 }
 
 void ClientProvider::stopWorker()
 {
     ++connectionId;
-    renewTimer.stop();
+    stopRenewals();
     if (worker.state() != QProcess::NotRunning) {
         setState(Disconnecting);
         worker.closeWriteChannel();
@@ -255,14 +326,18 @@ void ClientProvider::engineDeadlinePassed()
 void ClientProvider::engineExited()
 {
     readWorker();
-    renewTimer.stop();
+    stopRenewals();
     deadlineTimer.stop();
-    if (state != Disconnecting && message.isEmpty())
+    // The user hears of an end they did not ask for on whatever page is open.
+    const bool unasked = state != Disconnecting;
+    if (unasked && message.isEmpty())
         message = engineStopped;
     finishSession();
     const bool reconnect = takePendingReconnect();
     setState(message.isEmpty() ? Disconnected : Error);
     emit changed();
+    if (unasked)
+        emit notice(message);
     if (reconnect && signedIn && !selected.isEmpty())
         connectSession();
 }
@@ -271,7 +346,7 @@ void ClientProvider::engineFailed(QProcess::ProcessError error)
 {
     if (error != QProcess::FailedToStart)
         return;
-    renewTimer.stop();
+    stopRenewals();
     deadlineTimer.stop();
     setState(Error);
     message = engineUnavailable;

@@ -1,5 +1,7 @@
 #include "provider/EngineStatus.h"
 
+#include "text/TextLimit.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -27,7 +29,8 @@ EngineStatus EngineStatus::parse(const QByteArray &line)
     const QJsonObject object = QJsonDocument::fromJson(line).object();
     EngineStatus status;
     if (object.contains(QStringLiteral("error")))
-        status.error = object.value(QStringLiteral("error")).toVariant().toString();
+        status.error = TextLimit::cut(object.value(QStringLiteral("error")).toVariant().toString(),
+                                      messageLimit);
     status.connected = object.value(QStringLiteral("connected")).toBool();
     status.rtt = wholeMilliseconds(object.value(QStringLiteral("rtt")));
     const QJsonValue loss = object.value(QStringLiteral("lossPercent"));

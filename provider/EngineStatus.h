@@ -10,6 +10,9 @@
 // line that says nothing.
 struct EngineStatus
 {
+    // The error text is shown to the user: longer texts are cut to this many characters.
+    static constexpr qsizetype messageLimit = 300;
+
     std::optional<QString> error;
     bool connected = false;
     qint32 rtt = -1;           // whole milliseconds, else -1

@@ -145,10 +145,15 @@ ApplicationWindow {
                         anchors.bottomMargin: 9
                         spacing: 8
 
+                        // A long display name is elided, so that the page title always
+                        // shows whole.
                         Action {
                             objectName: "accountButton"
+                            Layout.maximumWidth: Math.max(0, Math.min(240, header.width - badgeBox.implicitWidth - bell.implicitWidth
+                                                                      - pageTitle.implicitWidth - pageTitle.Layout.leftMargin - 4 * header.spacing))
                             glyph: "user"
                             iconOnLeft: true
+                            wrapCaption: false
                             text: accountSession.displayName
                             hint: "حساب"
                             onClicked: window.current = 7
@@ -157,6 +162,8 @@ ApplicationWindow {
                             Layout.fillWidth: true
                         }
                         Rectangle {
+                            id: badgeBox
+
                             implicitWidth: badge.implicitWidth + 19
                             implicitHeight: Math.max(26, badge.implicitHeight)
                             radius: 13
@@ -177,14 +184,19 @@ ApplicationWindow {
                             }
                         }
                         Action {
+                            id: bell
+
                             objectName: "bellButton"
                             glyph: "bell"
                             hint: "اعلان‌ها"
                             onClicked: window.showToast(window.vm.error !== "" ? window.vm.error : "اعلان تازه‌ای وجود ندارد.")
                         }
                         Copy {
+                            id: pageTitle
+
                             objectName: "pageTitle"
                             Layout.leftMargin: 8
+                            Layout.minimumWidth: implicitWidth
                             heading: true
                             wrapMode: Text.NoWrap
                             text: window.titles[window.current]

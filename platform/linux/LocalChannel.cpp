@@ -1,31 +1,91 @@
 #include "platform/LocalChannel.h"
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+
+#include <poll.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace platform {
+namespace {
 
-std::filesystem::path localChannelAddress(const std::string &name,
-                                          const std::filesystem::path &privateFolder)
+// A folder (not a link to one) of the current user's that nobody else may enter.
+bool isPrivateFolder(const std::filesystem::path &folder)
 {
-    return privateFolder / name;
+    struct stat status
+    {
+    };
+    return lstat(folder.c_str(), &status) == 0 && S_ISDIR(status.st_mode) &&
+           status.st_uid == geteuid() && (status.st_mode & 077) == 0;
 }
 
-// The socket file is made in a folder only this user can write, so nobody else holds the
+// A socket path must fit sockaddr_un, terminating zero included.
+bool fitsSocketAddress(const std::filesystem::path &path)
+{
+    return path.native().size() < sizeof(sockaddr_un::sun_path);
+}
+
+std::filesystem::path sharedTemporaryFolder()
+{
+    const std::filesystem::path folder =
+        std::filesystem::path("/tmp") / ("tovrin-" + std::to_string(geteuid()));
+    mkdir(folder.c_str(), 0700);
+    return folder;
+}
+
+} // namespace
+
+std::filesystem::path localChannelAddress(const std::string &name, const std::filesystem::path &)
+{
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime == '/') {
+        const std::filesystem::path address = std::filesystem::path(runtime) / name;
+        if (isPrivateFolder(runtime) && fitsSocketAddress(address))
+            return address;
+    }
+    const std::filesystem::path folder = sharedTemporaryFolder();
+    if (isPrivateFolder(folder))
+        return folder / name;
+    return {};
+}
+
+// The socket file is made in a folder only this user can use, so nobody else holds the
 // address before us.
 bool listenFirst(const std::filesystem::path &, const std::function<bool()> &listen)
 {
     return listen();
 }
 
-bool peerIsCurrentUser(std::intptr_t descriptor)
+std::intptr_t connectOwnChannel(const std::filesystem::path &address, int waitMs)
 {
+    sockaddr_un target{};
+    target.sun_family = AF_UNIX;
+    if (!fitsSocketAddress(address))
+        return -1;
+    std::memcpy(target.sun_path, address.c_str(), address.native().size() + 1);
+    const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (socket < 0)
+        return -1;
+    bool connected = ::connect(socket, reinterpret_cast<sockaddr *>(&target), sizeof target) == 0;
+    if (!connected && errno == EINPROGRESS) {
+        pollfd writable{socket, POLLOUT, 0};
+        int error = 0;
+        socklen_t size = sizeof error;
+        connected = poll(&writable, 1, waitMs) == 1 &&
+                    getsockopt(socket, SOL_SOCKET, SO_ERROR, &error, &size) == 0 && error == 0;
+    }
     ucred peer{};
     socklen_t size = sizeof peer;
-    if (getsockopt(static_cast<int>(descriptor), SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
-        size != sizeof peer)
-        return false;
-    return peer.uid == geteuid();
+    if (!connected || getsockopt(socket, SOL_SOCKET, SO_PEERCRED, &peer, &size) != 0 ||
+        size != sizeof peer || peer.uid != geteuid()) {
+        close(socket);
+        return -1;
+    }
+    return socket;
 }
 
 } // namespace platform

@@ -16,10 +16,17 @@ Button {
     property string glyph: ""
     property string hint: ""
     property string label: text
+    // A caption too wide for the button goes on to a second line; without wrapping it is
+    // elided on one.
+    property bool wrapCaption: true
 
     readonly property bool iconOnly: glyph !== "" && label === ""
     readonly property real iconSpace: glyph !== "" ? (label !== "" ? 25 : 18) : 0
-    readonly property int captionLines: captionMetrics.implicitWidth > availableWidth - iconSpace ? 2 : 1
+    readonly property real captionRoom: availableWidth - iconSpace
+    // Measured in bold (see captionMetrics), the number of lines stays the same whether the
+    // caption is bold or not. The caption of a quiet button (a destination of the sidebar,
+    // which turns bold when selected) may shrink to 80 % of its size before it wraps.
+    readonly property int captionLines: wrapCaption && captionMetrics.implicitWidth * (quiet ? 0.8 : 1) > captionRoom ? 2 : 1
     readonly property bool filled: enabled && primaryAction && !destructive
     readonly property color foreground: !enabled ? Theme.disabledInk
                                                  : destructive ? Theme.danger
@@ -80,15 +87,18 @@ Button {
             // A caption wider than the button (a long one at a large text size) goes on to a
             // second line rather than losing its end.
             Text {
+                objectName: "caption"
                 anchors.verticalCenter: parent.verticalCenter
                 visible: control.label !== ""
-                width: Math.min(Math.ceil(captionMetrics.implicitWidth), control.availableWidth - control.iconSpace)
+                width: Math.min(Math.ceil(captionMetrics.implicitWidth), control.captionRoom)
                 text: control.label
                 textFormat: Text.PlainText
                 font: control.font
                 color: control.foreground
                 horizontalAlignment: parent.edgeAligned ? (control.iconOnLeft ? Text.AlignLeft : Text.AlignRight) : Text.AlignHCenter
-                wrapMode: Text.Wrap
+                wrapMode: control.captionLines > 1 ? Text.Wrap : Text.NoWrap
+                fontSizeMode: control.quiet && control.captionLines === 1 ? Text.HorizontalFit : Text.FixedSize
+                minimumPixelSize: Math.floor(control.font.pixelSize * 0.8)
                 maximumLineCount: 2
                 elide: Text.ElideRight
             }
@@ -134,14 +144,17 @@ Button {
         }
     }
 
-    // The caption's width on one line, measured the way the caption itself is laid out.
+    // The caption's width on one line in bold, measured the way the caption itself is laid
+    // out: the button keeps its size when its caption turns bold (selected, enabled).
     Text {
         id: captionMetrics
 
         visible: false
         text: control.label
         textFormat: Text.PlainText
-        font: control.font
+        font.family: control.font.family
+        font.pixelSize: control.font.pixelSize
+        font.bold: true
     }
 
     // The tooltip exists only while the button is hovered, not with every button.

@@ -38,18 +38,47 @@ Item {
         anchors.verticalCenter: parent.verticalCenter
         width: parent.width * 0.57
 
+        // The title (a display name, say) stays on one line, and in a low banner at a large
+        // text size it shrinks, so that the subtitle below it keeps its place; an elided title
+        // shows whole in its tooltip and to a screen reader.
         Copy {
+            id: titleLine
+
+            objectName: "bannerTitle"
             width: parent.width
+            height: Math.min(implicitHeight, banner.height - 4 - (subtitleLine.visible ? subtitleLine.height : 0))
             visible: text !== ""
             heading: true
             font.pixelSize: Theme.titleSize
+            fontSizeMode: Text.VerticalFit
+            minimumPixelSize: Theme.controlSize
+            wrapMode: Text.NoWrap
+            elide: Text.ElideRight
             text: banner.title
+
+            HoverHandler {
+                id: titleHover
+            }
+            Loader {
+                active: titleLine.truncated && titleHover.hovered
+                sourceComponent: HoverTip {
+                    objectName: "bannerTitleTip"
+                    parent: titleLine
+                    visible: true
+                    text: banner.title
+                }
+            }
         }
         Copy {
+            id: subtitleLine
+
+            objectName: "bannerSubtitle"
             width: parent.width
             visible: text !== ""
             color: Theme.bodyInk
             font.pixelSize: Theme.controlSize
+            wrapMode: Text.NoWrap
+            elide: Text.ElideRight
             text: banner.subtitle
         }
     }

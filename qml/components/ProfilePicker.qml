@@ -15,7 +15,9 @@ GridLayout {
     readonly property var servers: vm.servers
     readonly property var regions: firstOfEach(servers, "region")
     readonly property var centres: firstOfEach(servers.filter(server => server.region === current.region), "node")
+    // A route may come without a name; its id stands in for it.
     readonly property var routes: servers.filter(server => server.node === current.node)
+                                         .map(server => ({ "id": server.id, "label": server.routeName || server.id }))
 
     signal testRequested()
 
@@ -95,10 +97,10 @@ GridLayout {
         font.pixelSize: Theme.captionSize
         enabled: count > 0
         model: picker.routes
-        textRole: "routeName"
+        textRole: "label"
         valueRole: "id"
         currentIndex: picker.indexWhere(picker.routes, "id", picker.vm.selectedServer)
-        displayText: picker.caption("مسیر", picker.routes, currentIndex, "routeName")
+        displayText: picker.caption("مسیر", picker.routes, currentIndex, "label")
         onActivated: index => provider.selectServer(picker.routes[index].id)
     }
 }

@@ -6,8 +6,12 @@ import "../theme"
 ComboBox {
     id: control
 
+    // As wide as its longest entry, so that no choice is elided where the row has room.
+    property bool fitsEntries: false
+
     implicitHeight: Math.max(39, implicitContentHeight + 10)
-    implicitWidth: Math.max(88, implicitContentWidth + leftPadding + rightPadding)
+    implicitWidth: Math.max(88, implicitContentWidth + leftPadding + rightPadding,
+                            Math.ceil(entryWidths.implicitWidth) + leftPadding + rightPadding)
     leftPadding: 12
     rightPadding: 38
     font.pixelSize: Theme.controlSize
@@ -17,6 +21,25 @@ ComboBox {
     Accessible.onPressAction: {
         if (enabled)
             popup.open();
+    }
+
+    // The entries' texts, laid out unseen: the column is as wide as the longest.
+    Column {
+        id: entryWidths
+
+        visible: false
+
+        Repeater {
+            model: control.fitsEntries ? control.model : []
+
+            Text {
+                required property var modelData
+
+                text: control.textRole ? modelData[control.textRole] : modelData
+                textFormat: Text.PlainText
+                font: control.font
+            }
+        }
     }
 
     contentItem: Text {

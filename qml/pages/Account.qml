@@ -149,7 +149,8 @@ ColumnLayout {
         objectName: "signOutDialog"
         parent: Overlay.overlay
         anchors.centerIn: parent
-        width: Math.min(360, page.width - 30)
+        // Before the page has its width (while it is being built) the dialog takes its widest.
+        width: page.width > 30 ? Math.min(360, page.width - 30) : 360
         modal: true
         title: "خروج از حساب"
         standardButtons: Dialog.Ok | Dialog.Cancel

@@ -211,6 +211,16 @@ Item {
             }
         }
 
+        // Renewals that get no answer are tried again while the tunnel keeps running.
+        Copy {
+            objectName: "renewalNote"
+            Layout.fillWidth: true
+            visible: page.vm.renewalRetrying
+            color: Theme.warning
+            font.pixelSize: Theme.controlSize
+            text: "تمدید مجوز اتصال انجام نشد؛ اتصال برقرار است و دوباره تلاش می‌شود."
+        }
+
         Panel {
             objectName: "gamesPanel"
 

@@ -152,7 +152,7 @@ Item {
         }
     }
 
-    FileDialog {
+    FilePicker {
         id: launchFilePicker
 
         property string entryId

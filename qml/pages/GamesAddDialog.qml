@@ -65,7 +65,7 @@ AppDialog {
         }
     }
 
-    FileDialog {
+    FilePicker {
         id: filePicker
 
         objectName: "addGameFileDialog"

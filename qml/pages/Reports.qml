@@ -29,11 +29,17 @@ ColumnLayout {
 
     spacing: 16
 
+    // The drop-downs are as wide as their longest entries; the game drop-down gives way
+    // where the row has no room left.
     RowLayout {
+        id: toolRow
+
         Layout.fillWidth: true
         spacing: 10
 
         Action {
+            id: exportButton
+
             objectName: "reportsExport"
             primaryAction: true
             glyph: "report"
@@ -47,7 +53,7 @@ ColumnLayout {
             id: periodBox
 
             objectName: "reportsPeriod"
-            Layout.preferredWidth: 130
+            fitsEntries: true
             model: ["همهٔ زمان‌ها", "۷ روز", "۳۰ روز"]
             Accessible.name: displayText
         }
@@ -55,7 +61,8 @@ ColumnLayout {
             id: gameBox
 
             objectName: "reportsGame"
-            Layout.preferredWidth: 170
+            fitsEntries: true
+            Layout.maximumWidth: toolRow.width - exportButton.implicitWidth - periodBox.implicitWidth - 3 * toolRow.spacing
             model: page.gameOptions
             textRole: "name"
             valueRole: "id"
@@ -156,7 +163,7 @@ ColumnLayout {
         }
     }
 
-    FileDialog {
+    FilePicker {
         id: saveDialog
 
         objectName: "csvSaveDialog"

@@ -85,7 +85,8 @@ ColumnLayout {
                 objectName: "routesWireGuard"
                 Layout.fillWidth: true
                 technical: true
-                text: "WireGuard · " + (page.vm.state === 2 ? persian.fixed(page.vm.activeGames.length) : "—")
+                // A Latin technical line keeps Latin digits.
+                text: "WireGuard · " + (page.vm.state === 2 ? page.vm.activeGames.length : "—")
             }
             ProfilePicker {
                 objectName: "routesPicker"

@@ -86,9 +86,12 @@ ColumnLayout {
                 Item {
                     Layout.fillWidth: true
                 }
+                // A layout inside a row fills it by default: the stretch beside it takes the
+                // free width instead.
                 ProfilePicker {
                     objectName: "serversRegionPicker"
                     regionOnly: true
+                    Layout.fillWidth: false
                     Layout.preferredWidth: 195
                 }
             }

@@ -314,6 +314,17 @@ Item {
                             passwordField.forceActiveFocus();
                         }
 
+                        // Reached with Tab, the button shows a ring like every other control.
+                        background: Rectangle {
+                            objectName: "passwordVisibilityRing"
+                            anchors.fill: parent
+                            anchors.margins: 4 * page.unit
+                            radius: 8 * page.unit
+                            color: "transparent"
+                            border.width: 2
+                            border.color: Theme.focusRing
+                            visible: revealButton.visualFocus
+                        }
                         contentItem: Item {
                             IconImage {
                                 anchors.centerIn: parent

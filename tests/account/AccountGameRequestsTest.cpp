@@ -28,6 +28,8 @@ private slots:
     void sendsTheProfileRequest();
     void readsTheProfileReply_data();
     void readsTheProfileReply();
+    void renewalWithoutAnAnswerIsReportedApart_data();
+    void renewalWithoutAnAnswerIsReportedApart();
     void refusalEndsTheSessionWithoutAnswer_data();
     void refusalEndsTheSessionWithoutAnswer();
     void dropsRepliesOfAnEndedSession();
@@ -222,6 +224,8 @@ void AccountGameRequestsTest::readsTheProfileReply_data()
     QTest::newRow("redirect with a profile")
         << false << redirectWith({{"profile", "[Interface]"}}) << QByteArray() << failed;
     QTest::newRow("renew redirected") << true << redirectWith({}) << QByteArray() << failed;
+    QTest::newRow("renew refused with 499")
+        << true << Answer::json({}, 499) << QByteArray() << failed;
     QTest::newRow("status 202 with a profile")
         << false << Answer::json({{"profile", "[Interface]"}}, 202) << QByteArray() << failed;
 }
@@ -235,15 +239,60 @@ void AccountGameRequestsTest::readsTheProfileReply()
 
     service->setAnswer("game-profile", answer);
     QSignalSpy answers(session.get(), &AccountSession::gameProfileReceived);
+    QSignalSpy unanswered(session.get(), &AccountSession::renewalUnanswered);
     session->fetchGameProfile(99, QStringLiteral("fra-1-a"), renew, {QStringLiteral("cs2")});
     QVERIFY(answers.wait());
 
     QCOMPARE(answers.size(), 1);
+    QCOMPARE(unanswered.size(), 0);
     QCOMPARE(answers.first().at(0).toULongLong(), quint64(99));
     QCOMPARE(answers.first().at(1).toBool(), renew);
     QCOMPARE(answers.first().at(2).toByteArray(), profile);
     QCOMPARE(answers.first().at(3).toString(), error);
     QVERIFY(session->authenticated());
+}
+
+void AccountGameRequestsTest::renewalWithoutAnAnswerIsReportedApart_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<QString>("error");
+
+    const QString failed = AccountMessages::profileFailed;
+    QTest::newRow("503 with a message")
+        << Answer::json(withMessage({}, QStringLiteral("node full")), 503)
+        << QStringLiteral("node full");
+    QTest::newRow("500") << Answer::json({}, 500) << failed;
+    QTest::newRow("599") << Answer::raw("busy", 599) << failed;
+    QTest::newRow("connection closed") << Answer::closed() << failed;
+    QTest::newRow("no answer in time") << Answer::json({}).delayed(3000) << failed;
+}
+
+// A renewal that the service never decided on is reported on a signal of its own, so that the
+// provider can ask again; only renewals are: a new connection fails as any refusal does.
+void AccountGameRequestsTest::renewalWithoutAnAnswerIsReportedApart()
+{
+    QFETCH(Answer, answer);
+    QFETCH(QString, error);
+
+    AccountSession::Timeouts timeouts;
+    timeouts.transferMs = 300;
+    session->setTimeouts(timeouts);
+    service->setAnswer("game-profile", answer);
+    QSignalSpy answers(session.get(), &AccountSession::gameProfileReceived);
+    QSignalSpy unanswered(session.get(), &AccountSession::renewalUnanswered);
+    session->fetchGameProfile(41, QStringLiteral("fra-1-a"), true, {QStringLiteral("cs2")});
+    QVERIFY(unanswered.wait());
+    QCOMPARE(unanswered.size(), 1);
+    QCOMPARE(unanswered.first().at(0).toULongLong(), quint64(41));
+    QCOMPARE(unanswered.first().at(1).toString(), error);
+    QCOMPARE(answers.size(), 0);
+    QVERIFY(session->authenticated());
+
+    session->fetchGameProfile(42, QStringLiteral("fra-1-a"), false, {QStringLiteral("cs2")});
+    QVERIFY(answers.wait());
+    QCOMPARE(answers.first().at(0).toULongLong(), quint64(42));
+    QCOMPARE(answers.first().at(3).toString(), error);
+    QCOMPARE(unanswered.size(), 1);
 }
 
 void AccountGameRequestsTest::refusalEndsTheSessionWithoutAnswer_data()

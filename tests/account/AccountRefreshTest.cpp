@@ -119,6 +119,12 @@ void AccountRefreshTest::refreshUpdatesTheAccount()
     QCOMPARE(session->displayName(), QStringLiteral("player2"));
     QVERIFY(session->subscriptionKnown());
     QVERIFY(session->subscription().isEmpty());
+
+    // A long display name is cut for display.
+    service->setAnswer("me", Answer::json(meReply(QString(1000, QLatin1Char('n')), gold)));
+    session->refreshSubscription();
+    QVERIFY(changed.wait());
+    QCOMPARE(session->displayName(), QString(64, QLatin1Char('n')) + QChar(0x2026));
 }
 
 void AccountRefreshTest::refreshRefusedEndsTheSession()
@@ -151,6 +157,7 @@ void AccountRefreshTest::failedRefreshKeepsTheSubscription_data()
     QTest::newRow("not JSON") << Answer::raw("oops");
     QTest::newRow("connection closed") << Answer::closed();
     QTest::newRow("redirect") << Answer::redirect("/api/desktop/me/");
+    QTest::newRow("1 GiB") << Answer::streamed(qint64(1) << 30, false);
 }
 
 void AccountRefreshTest::failedRefreshKeepsTheSubscription()

@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QElapsedTimer>
+#include <QJsonDocument>
 #include <QMetaProperty>
 #include <QNetworkProxy>
 #include <QRegularExpression>
@@ -41,6 +42,8 @@ private slots:
 
     void doesNotFollowRedirects();
     void abortsAStalledTransfer();
+    void abortsAnOversizedOrEndlessReply_data();
+    void abortsAnOversizedOrEndlessReply();
     void bypassesTheProxyForLoopback();
 
 private:
@@ -83,12 +86,12 @@ void AccountSignInTest::publishesItsInterfaceInOrder()
     QStringList methods;
     for (int i = meta.methodOffset(); i < meta.methodCount(); ++i)
         methods << QString::fromLatin1(meta.method(i).methodSignature());
-    QCOMPARE(methods,
-             QStringList({"changed()", "authenticationChanged(bool)",
-                          "gameServersReceived(qulonglong,QVariantList,QString)",
-                          "gameProfileReceived(qulonglong,bool,QByteArray,QString)",
-                          "refreshSubscription()", "openPlans()", "signIn(QString,QString)",
-                          "openWebsite()", "openRegistration()", "signOut()"}));
+    QCOMPARE(methods, QStringList({"changed()", "authenticationChanged(bool)",
+                                   "gameServersReceived(qulonglong,QVariantList,QString)",
+                                   "gameProfileReceived(qulonglong,bool,QByteArray,QString)",
+                                   "renewalUnanswered(qulonglong,QString)", "refreshSubscription()",
+                                   "openPlans()", "signIn(QString,QString)", "openWebsite()",
+                                   "openRegistration()", "signOut()"}));
 
     QStringList properties;
     for (int i = meta.propertyOffset(); i < meta.propertyCount(); ++i) {
@@ -284,6 +287,13 @@ void AccountSignInTest::handlesLoginReplies_data()
     named.insert("display_name", "Player One");
     QTest::newRow("display name") << Answer::json(named) << true << ""
                                   << "Player One" << false;
+    // Names are cut for display; a reply too large as a whole is refused (below).
+    const QString longName = QStringLiteral("نام").repeated(333333);
+    named.insert("display_name", longName);
+    QTest::newRow("million-character display name")
+        << Answer::json(named) << true << "" << longName.left(64) + QChar(0x2026) << false;
+    named.insert("display_name", QString(20000000, QLatin1Char('n')));
+    QTest::newRow("20 MB display name") << Answer::json(named) << false << failed << "" << false;
     QJsonObject nullSubscription = ok;
     nullSubscription.insert("subscription", QJsonValue::Null);
     QTest::newRow("subscription null")
@@ -454,6 +464,38 @@ void AccountSignInTest::abortsAStalledTransfer()
     QVERIFY(clock.elapsed() < 3000);
     QCOMPARE(session->message(), AccountMessages::serviceUnreachable);
     QVERIFY(!session->authenticated());
+}
+
+void AccountSignInTest::abortsAnOversizedOrEndlessReply_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<int>("requestMs");
+
+    const qint64 gib = qint64(1) << 30;
+    QTest::newRow("1 GiB announced") << Answer::streamed(gib, true) << 30000;
+    QTest::newRow("1 GiB streamed") << Answer::streamed(gib, false) << 30000;
+    // Every byte restarts the transfer timeout; only the whole request's deadline ends it.
+    const QByteArray body = QJsonDocument(FakeAccountService::signInReply()).toJson();
+    QTest::newRow("dripped") << Answer::dripped(body, 20) << 300;
+}
+
+void AccountSignInTest::abortsAnOversizedOrEndlessReply()
+{
+    QFETCH(Answer, answer);
+    QFETCH(int, requestMs);
+
+    QCOMPARE(AccountSession::Timeouts().requestMs, 30000);
+    AccountSession::Timeouts timeouts;
+    timeouts.requestMs = requestMs;
+    auto session = makeSession(service->origin(), timeouts);
+    service->setAnswer("login", answer);
+    session->signIn(QStringLiteral("player"), QStringLiteral("secret"));
+    QTRY_VERIFY_WITH_TIMEOUT(!session->busy(), 10000);
+    QVERIFY(!session->authenticated());
+    QCOMPARE(session->message(), AccountMessages::loginFailed);
+    // Aborted within the first few megabytes, not read to its end.
+    QVERIFY2(service->streamedBytes() < 64 * 1024 * 1024,
+             qPrintable(QString::number(service->streamedBytes())));
 }
 
 void AccountSignInTest::bypassesTheProxyForLoopback()

@@ -7,14 +7,35 @@
 #include "support/UrlCatcher.h"
 
 #include <QCryptographicHash>
+#include <QDeadlineTimer>
 #include <QDesktopServices>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QUrlQuery>
+
+#include <vector>
+
+#ifdef Q_OS_LINUX
+#include <cerrno>
+#include <csignal>
+
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using namespace AccountFixture;
 using Answer = FakeAccountService::Answer;
@@ -81,6 +102,29 @@ QByteArray callback(quint16 port, const QByteArray &state, const QByteArray &wit
            " HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(port) + "\r\n\r\n";
 }
 
+#ifdef Q_OS_LINUX
+// How many of the connections the far end has closed.
+int closedByPeer(const std::vector<int> &sockets)
+{
+    int closed = 0;
+    for (const int socket : sockets) {
+        pollfd watched{socket, POLLIN, 0};
+        char byte;
+        if (poll(&watched, 1, 0) == 1 &&
+            (watched.revents & POLLHUP || recv(socket, &byte, 1, MSG_PEEK) <= 0))
+            ++closed;
+    }
+    return closed;
+}
+
+int openDescriptors()
+{
+    return int(QDir(QStringLiteral("/proc/self/fd"))
+                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
+                   .size());
+}
+#endif
+
 } // namespace
 
 class BrowserLoginTest : public QObject
@@ -99,6 +143,10 @@ private slots:
     void callbackRequests_data();
     void callbackRequests();
     void oversizedHeadIsAbortedWithoutAnswer();
+#ifdef Q_OS_LINUX
+    void listenerSurvivesAFlood();
+    void listenerAcceptsAgainAfterAFailedAccept();
+#endif
     void silentConnectionIsAbortedAfterItsLimit();
     void afterTheValidCallbackTheListenerIsClosed();
     void restartMakesTheOldStateUseless();
@@ -365,6 +413,116 @@ void BrowserLoginTest::oversizedHeadIsAbortedWithoutAnswer()
     Peer limit;
     QVERIFY(limit.connectTo(port));
     QCOMPARE(limit.exchange(exact), answer(true));
+}
+
+#ifdef Q_OS_LINUX
+// 1100 connections to the callback port: the listener holds only a few and closes the rest at
+// once, so the program keeps its descriptors, and the browser still gets in after the flood.
+void BrowserLoginTest::listenerSurvivesAFlood()
+{
+    constexpr int connections = 1100;
+    constexpr int heldPeers = 16;
+    AccountSession::Timeouts timeouts;
+    timeouts.browserSocketMs = 600000; // held peers stay until the flood goes
+    session = makeSession(service->origin(), timeouts);
+    service->acceptSignIn(QStringLiteral("browser-user"));
+    quint16 port = 0;
+    QByteArray challenge;
+    QVERIFY(startFromClient(port, challenge));
+
+    // The flood's own connections count against this process's limit too: with every peer
+    // held, the listener would run out.
+    rlimit before{};
+    QVERIFY(getrlimit(RLIMIT_NOFILE, &before) == 0);
+    const auto restoreLimit = qScopeGuard([&before] { setrlimit(RLIMIT_NOFILE, &before); });
+    const int usual = openDescriptors();
+    rlimit limit = before;
+    limit.rlim_cur = usual + connections + 200;
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &limit) == 0);
+
+    std::vector<int> flood;
+    const auto closeFlood = [&flood] {
+        for (const int socket : flood)
+            ::close(socket);
+        flood.clear();
+    };
+    const auto closeOnFailure = qScopeGuard(closeFlood);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(port);
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    while (int(flood.size()) < connections) {
+        const int socket = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        QVERIFY(socket >= 0);
+        ::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        flood.push_back(socket);
+        if (flood.size() % 32 == 0)
+            QCoreApplication::processEvents(); // the listener accepts meanwhile
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(flood) >= connections - heldPeers, 10000);
+    closeFlood();
+    // The peers it held go as their far ends close.
+    QTRY_VERIFY_WITH_TIMEOUT(openDescriptors() <= usual, 10000);
+
+    Peer peer;
+    QVERIFY(peer.connectTo(port));
+    QCOMPARE(peer.exchange(callback(port, challenge)), answer(true));
+    QTRY_COMPARE(session->username(), QStringLiteral("browser-user"));
+}
+#endif
+
+// The program has run out of descriptors when a connection comes, so the accept fails and
+// the listener stops accepting; once descriptors are free again it accepts the browser.
+void BrowserLoginTest::listenerAcceptsAgainAfterAFailedAccept()
+{
+    service->acceptSignIn(QStringLiteral("browser-user"));
+    quint16 port = 0;
+    QByteArray challenge;
+    QVERIFY(startFromClient(port, challenge));
+    QTemporaryDir folder;
+    const QString connected = folder.filePath(QStringLiteral("connected"));
+
+    // Every descriptor this process may have is taken.
+    rlimit before{};
+    QVERIFY(getrlimit(RLIMIT_NOFILE, &before) == 0);
+    const auto restoreLimit = qScopeGuard([&before] { setrlimit(RLIMIT_NOFILE, &before); });
+    rlimit limit = before;
+    limit.rlim_cur = openDescriptors() + 64;
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &limit) == 0);
+    std::vector<int> fillers;
+    const auto freeFillers = [&fillers] {
+        for (const int filler : fillers)
+            ::close(filler);
+        fillers.clear();
+    };
+    const auto freeOnFailure = qScopeGuard(freeFillers);
+    for (int filler; (filler = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
+        fillers.push_back(filler);
+    QCOMPARE(errno, EMFILE);
+
+    // Another process connects, and the listener tries to take the connection.
+    const QByteArray script = "exec 3<>/dev/tcp/127.0.0.1/" + QByteArray::number(port) +
+                              " && : > '" + QFile::encodeName(connected) + "' && sleep 60";
+    const char *const arguments[] = {"bash", "-c", script.constData(), nullptr};
+    pid_t child = 0;
+    QCOMPARE(
+        posix_spawn(&child, "/bin/bash", nullptr, nullptr, const_cast<char **>(arguments), environ),
+        0);
+    const auto endChild = qScopeGuard([child] {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, nullptr, 0);
+    });
+    const QDeadlineTimer deadline(10000);
+    while (!QFileInfo::exists(connected) && !deadline.hasExpired())
+        usleep(1000);
+    QVERIFY(QFileInfo::exists(connected));
+    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    freeFillers();
+
+    Peer peer;
+    QVERIFY(peer.connectTo(port));
+    QCOMPARE(peer.exchange(callback(port, challenge)), answer(true));
+    QTRY_COMPARE(session->username(), QStringLiteral("browser-user"));
 }
 
 void BrowserLoginTest::silentConnectionIsAbortedAfterItsLimit()

@@ -11,9 +11,18 @@
 #include <QFile>
 #include <QLockFile>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 namespace {
@@ -37,13 +46,58 @@ QByteArray nextLine(QProcess &process, int milliseconds = 5000)
     return process.readLine().chopped(1);
 }
 
-// Where the activation channel of the copy holding this lock file is.
-QString channelAddress(const QString &lock)
+// Where the activation channel of the copy holding this lock file is, in this runtime folder.
+QString channelAddress(const QString &runtime, const QString &lock)
 {
     const QByteArray digest =
         QCryptographicHash::hash(lock.toUtf8(), QCryptographicHash::Sha256).toHex();
-    return QFileInfo(lock).path() + QStringLiteral("/Tovrin-") +
-           QString::fromLatin1(digest.left(24));
+    return runtime + QStringLiteral("/Tovrin-") + QString::fromLatin1(digest.left(24));
+}
+
+// Connects `count` times to the local socket at `path` and keeps the connections; stops early
+// when the socket is gone. Waits for room while the listener's backlog is full.
+std::vector<int> floodChannel(const QString &path, int count)
+{
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray encoded = QFile::encodeName(path);
+    std::memcpy(address.sun_path, encoded.constData(), encoded.size() + 1);
+    std::vector<int> sockets;
+    const QDeadlineTimer deadline(30000);
+    while (int(sockets.size()) < count && !deadline.hasExpired()) {
+        const int socket = ::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+        if (::connect(socket, reinterpret_cast<sockaddr *>(&address), sizeof address) == 0) {
+            sockets.push_back(socket);
+            continue;
+        }
+        const int error = errno;
+        ::close(socket);
+        if (error != EAGAIN)
+            break;
+        usleep(1000); // the backlog is full until the listener takes some
+    }
+    return sockets;
+}
+
+// How many of the connections the far end has closed.
+int closedByPeer(const std::vector<int> &sockets)
+{
+    int closed = 0;
+    for (const int socket : sockets) {
+        pollfd watched{socket, POLLIN, 0};
+        char byte;
+        if (poll(&watched, 1, 0) == 1 &&
+            (watched.revents & POLLHUP || recv(socket, &byte, 1, MSG_PEEK) == 0))
+            ++closed;
+    }
+    return closed;
+}
+
+int openDescriptors(qint64 pid)
+{
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(pid))
+                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
+                   .size());
 }
 
 QByteArray fileText(const QString &path)
@@ -68,6 +122,12 @@ private slots:
     void laterStartEndsWhenNoCopyAnswers();
     void otherUsersChannelIsNotTrusted_data();
     void otherUsersChannelIsNotTrusted();
+    void brokenLockIsTakenOver_data();
+    void brokenLockIsTakenOver();
+    void channelFitsWhateverTheHomeFolder_data();
+    void channelFitsWhateverTheHomeFolder();
+    void channelSurvivesAFlood_data();
+    void channelSurvivesAFlood();
     void runningCopyRegistersTheLinkScheme();
     void registrationFollowsTheProgram();
 
@@ -77,8 +137,16 @@ private:
     void stopHost(QProcess &host);
     int runDesktop(const QStringList &arguments);
 
+    QString runtimeFolder() const { return environment.value(QStringLiteral("XDG_RUNTIME_DIR")); }
+    QString lockFile() const
+    {
+        return userFolders.filePath(QStringLiteral("data/Tovrin/Tovrin/desktop-instance.lock"));
+    }
+
     QTemporaryDir userFolders;
+    QProcessEnvironment usual;
     QProcessEnvironment environment;
+    QStringList runAs; // a command that runs the processes as another user; none when empty
     QProcess running;
 };
 
@@ -98,11 +166,15 @@ void DesktopLinkProcessTest::initTestCase()
     QFile::setPermissions(runtime,
                           QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime);
+    usual = environment;
 }
 
 void DesktopLinkProcessTest::cleanup()
 {
     stopHost(running);
+    environment = usual;
+    runAs.clear();
+    QFile::remove(lockFile());
 }
 
 void DesktopLinkProcessTest::startHost(QProcess &host, const QStringList &arguments,
@@ -110,9 +182,13 @@ void DesktopLinkProcessTest::startHost(QProcess &host, const QStringList &argume
 {
     host.setProcessEnvironment(environment);
     host.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    host.start(path, arguments);
+    if (runAs.isEmpty())
+        host.start(path, arguments);
+    else
+        host.start(runAs.first(), runAs.mid(1) + QStringList{path} + arguments);
     QVERIFY2(host.waitForStarted(5000), qPrintable(host.errorString()));
-    QCOMPARE(nextLine(host), QByteArray("running"));
+    // A later copy that finds a lock and no channel tries for a few seconds first.
+    QCOMPARE(nextLine(host, 15000), QByteArray("running"));
 }
 
 void DesktopLinkProcessTest::stopHost(QProcess &host)
@@ -127,12 +203,18 @@ void DesktopLinkProcessTest::stopHost(QProcess &host)
 }
 
 // Runs a later copy of the real client and returns its exit code (-1 when it did not end).
-int runDesktop(const QProcessEnvironment &environment, const QStringList &arguments)
+int runDesktop(const QProcessEnvironment &environment, const QStringList &arguments,
+               const QStringList &runAs = {})
 {
     QProcess desktop;
     desktop.setProcessEnvironment(environment);
     desktop.setProcessChannelMode(QProcess::ForwardedChannels);
-    desktop.start(program(QStringLiteral("tovrin-desktop")), arguments);
+    if (runAs.isEmpty())
+        desktop.start(program(QStringLiteral("tovrin-desktop")), arguments);
+    else
+        desktop.start(runAs.first(), runAs.mid(1) +
+                                         QStringList{program(QStringLiteral("tovrin-desktop"))} +
+                                         arguments);
     if (!desktop.waitForFinished(10000)) {
         desktop.kill();
         desktop.waitForFinished(5000);
@@ -143,7 +225,7 @@ int runDesktop(const QProcessEnvironment &environment, const QStringList &argume
 
 int DesktopLinkProcessTest::runDesktop(const QStringList &arguments)
 {
-    return ::runDesktop(environment, arguments);
+    return ::runDesktop(environment, arguments, runAs);
 }
 
 void DesktopLinkProcessTest::laterStartHandsOverAndEnds_data()
@@ -170,6 +252,12 @@ void DesktopLinkProcessTest::laterStartHandsOverAndEnds_data()
                                   << QString();
     QTest::newRow("more than one argument")
         << QStringList{validLink, QStringLiteral("extra")} << QString();
+    // Honoured, Qt's own options would end this copy before it hands anything over.
+    QTest::newRow("Qt's options beside a link")
+        << QStringList{validLink, QStringLiteral("-platformpluginpath"),
+                       userFolders.filePath(QStringLiteral("plugins")), QStringLiteral("-platform"),
+                       QStringLiteral("planted")}
+        << QString();
 }
 
 void DesktopLinkProcessTest::laterStartHandsOverAndEnds()
@@ -222,8 +310,8 @@ void DesktopLinkProcessTest::laterStartEndsWhenNoCopyAnswers()
 void DesktopLinkProcessTest::otherUsersChannelIsNotTrusted_data()
 {
     QTest::addColumn<bool>("folderOpenToOthers");
-    QTest::newRow("private folder") << false;
-    QTest::newRow("folder open to others") << true;
+    QTest::newRow("private runtime folder") << false;
+    QTest::newRow("runtime folder open to others") << true;
 }
 
 // Another user listens where the channel would be before any copy runs; a later copy, which
@@ -235,24 +323,27 @@ void DesktopLinkProcessTest::otherUsersChannelIsNotTrusted()
     QFETCH(bool, folderOpenToOthers);
     const QString folder = userFolders.filePath(QStringLiteral("data/Tovrin/Tovrin"));
     QVERIFY(QDir().mkpath(folder));
+    const auto owners = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     // Other users may pass through the folders above, as through a home folder.
-    const auto passable = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner |
-                          QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
-    for (const QString &path : {userFolders.path(), userFolders.filePath(QStringLiteral("data")),
-                                userFolders.filePath(QStringLiteral("data/Tovrin"))})
-        QVERIFY(QFile::setPermissions(path, passable));
+    const auto passable =
+        owners | QFile::ReadGroup | QFile::ExeGroup | QFile::ReadOther | QFile::ExeOther;
+    QVERIFY(QFile::setPermissions(userFolders.path(), passable));
     QVERIFY(QFile::setPermissions(
-        folder, folderOpenToOthers ? passable | QFile::WriteGroup | QFile::WriteOther : passable));
-    const QString lock = folder + QStringLiteral("/desktop-instance.lock");
-    QLockFile held(lock);
+        runtimeFolder(),
+        folderOpenToOthers ? passable | QFile::WriteGroup | QFile::WriteOther : owners));
+    const auto restore = qScopeGuard([this, owners] {
+        QFile::setPermissions(runtimeFolder(), owners);
+        QFile::setPermissions(userFolders.path(), owners);
+    });
+    QLockFile held(lockFile());
     QVERIFY(held.tryLock(0));
 
     QProcess squatter;
     squatter.start(program(QStringLiteral("tovrin-channel-squatter")),
-                   {QStringLiteral("65534"), channelAddress(lock)});
+                   {QStringLiteral("65534"), channelAddress(runtimeFolder(), lockFile())});
     const QByteArray listening = nextLine(squatter);
     QVERIFY2(listening == "listening" || listening.startsWith("refused"), listening.constData());
-    // Nobody else can make a socket in the user's own folder.
+    // Nobody else can make a socket in the user's own runtime folder.
     if (!folderOpenToOthers)
         QVERIFY2(listening.startsWith("refused"), listening.constData());
 
@@ -261,6 +352,139 @@ void DesktopLinkProcessTest::otherUsersChannelIsNotTrusted()
     QVERIFY(squatter.waitForFinished(5000));
     const QByteArray heard = squatter.readAll();
     QVERIFY2(!heard.contains("received"), heard.constData());
+}
+
+void DesktopLinkProcessTest::brokenLockIsTakenOver_data()
+{
+    QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<bool>("readable");
+    const QByteArray live = QByteArray::number(QCoreApplication::applicationPid());
+    QTest::newRow("empty") << QByteArray() << true;
+    QTest::newRow("not a lock record") << QByteArray("\x01\xfe\n\n") << true;
+    QTest::newRow("written on another machine") << live + "\nTovrin\nanother-machine\n" << true;
+    QTest::newRow("unreadable") << live + "\nTovrin\n" << false;
+}
+
+// A lock that names no copy Qt can recognise, and that no process holds: a later start finds
+// no channel, removes it and runs as the first copy, which a start after it then reaches.
+void DesktopLinkProcessTest::brokenLockIsTakenOver()
+{
+    QFETCH(QByteArray, content);
+    QFETCH(bool, readable);
+    QString lock = lockFile();
+    if (!readable && geteuid() == 0) {
+        // Root reads every file: the copies run as another user, in folders of that user's.
+        QVERIFY(QDir().mkpath(userFolders.filePath(QStringLiteral("other"))));
+        const QString home = userFolders.filePath(QStringLiteral("other"));
+        environment.insert(QStringLiteral("HOME"), home);
+        environment.insert(QStringLiteral("XDG_DATA_HOME"), home + QStringLiteral("/data"));
+        environment.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/config"));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), home + QStringLiteral("/runtime"));
+        lock = home + QStringLiteral("/data/Tovrin/Tovrin/desktop-instance.lock");
+        QVERIFY(QDir().mkpath(QFileInfo(lock).path()));
+        QVERIFY(QDir().mkpath(home + QStringLiteral("/runtime")));
+        QVERIFY(QFile::setPermissions(home + QStringLiteral("/runtime"),
+                                      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY(QFile::setPermissions(userFolders.path(), QFile::ReadOwner | QFile::WriteOwner |
+                                                              QFile::ExeOwner | QFile::ExeOther));
+        runAs = {QStringLiteral("setpriv"), QStringLiteral("--reuid=65534"),
+                 QStringLiteral("--regid=65534"), QStringLiteral("--clear-groups")};
+    }
+    QVERIFY(QDir().mkpath(QFileInfo(lock).path()));
+    QFile file(lock);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(content);
+    file.close();
+    if (!readable)
+        QVERIFY(file.setPermissions({}));
+    if (!runAs.isEmpty())
+        QCOMPARE(QProcess::execute(QStringLiteral("chown"),
+                                   {QStringLiteral("-R"), QStringLiteral("65534:65534"),
+                                    userFolders.filePath(QStringLiteral("other"))}),
+                 0);
+
+    startHost(running);
+    QCOMPARE(runDesktop({validLink}), 0);
+    QCOMPARE(nextLine(running), "activated " + launchId.toLatin1());
+}
+
+void DesktopLinkProcessTest::channelFitsWhateverTheHomeFolder_data()
+{
+    QTest::addColumn<QString>("runtime");
+    QTest::newRow("private runtime folder") << QStringLiteral("private");
+    QTest::newRow("runtime folder open to others") << QStringLiteral("open");
+    QTest::newRow("no runtime folder") << QString();
+}
+
+// A home folder of 60 characters puts the data folder too deep for a socket path; the channel
+// lives in a short private folder instead.
+void DesktopLinkProcessTest::channelFitsWhateverTheHomeFolder()
+{
+    QFETCH(QString, runtime);
+    QString home = userFolders.filePath(QStringLiteral("home-"));
+    home += QString(60 - home.size(), QLatin1Char('h'));
+    QCOMPARE(home.size(), 60);
+    QVERIFY(QDir().mkpath(home));
+    environment.insert(QStringLiteral("HOME"), home);
+    environment.remove(QStringLiteral("XDG_DATA_HOME"));
+    environment.remove(QStringLiteral("XDG_CONFIG_HOME"));
+    const QString runtimeFolder = userFolders.filePath(QStringLiteral("runtime-") + runtime);
+    if (runtime.isEmpty()) {
+        environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    } else {
+        QVERIFY(QDir().mkpath(runtimeFolder));
+        auto permissions = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+        if (runtime == QLatin1String("open"))
+            permissions |= QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QVERIFY(QFile::setPermissions(runtimeFolder, permissions));
+        environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtimeFolder);
+    }
+
+    startHost(running);
+    QCOMPARE(runDesktop({validLink}), 0);
+    QCOMPARE(nextLine(running), "activated " + launchId.toLatin1());
+    QCOMPARE(QDir(runtimeFolder).entryList(QDir::System).filter(QStringLiteral("Tovrin-")).size(),
+             runtime == QLatin1String("private") ? 1 : 0);
+}
+
+void DesktopLinkProcessTest::channelSurvivesAFlood_data()
+{
+    QTest::addColumn<bool>("outOfDescriptors");
+    QTest::newRow("descriptors to spare") << false;
+    QTest::newRow("out of descriptors") << true;
+}
+
+// The user's own processes open 1100 connections to the channel. The running copy holds only
+// a few and closes the rest at once, so it keeps its descriptors; and when an accept fails all
+// the same (the copy has run out of descriptors), it listens again once it can.
+void DesktopLinkProcessTest::channelSurvivesAFlood()
+{
+    QFETCH(bool, outOfDescriptors);
+    constexpr int connections = 1100;
+    constexpr int heldPeers = 8;
+    // Held peers stay until this test lets them go.
+    environment.insert(QStringLiteral("LINK_HOST_CHANNEL_TIMEOUT_MS"), QStringLiteral("600000"));
+    startHost(running);
+    rlimit limit{};
+    QVERIFY(prlimit(pid_t(running.processId()), RLIMIT_NOFILE, nullptr, &limit) == 0);
+    limit.rlim_cur = outOfDescriptors ? openDescriptors(running.processId()) + 3 : 1024;
+    QVERIFY(prlimit(pid_t(running.processId()), RLIMIT_NOFILE, &limit, nullptr) == 0);
+
+    std::vector<int> flood = floodChannel(channelAddress(runtimeFolder(), lockFile()), connections);
+    const auto closeFlood = [&flood] {
+        for (const int socket : flood)
+            ::close(socket);
+        flood.clear();
+    };
+    const auto closeOnFailure = qScopeGuard(closeFlood);
+    if (!outOfDescriptors) {
+        QCOMPARE(int(flood.size()), connections);
+        QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(flood) >= connections - heldPeers, 10000);
+    }
+    closeFlood();
+
+    QCOMPARE(runDesktop({validLink}), 0);
+    QCOMPARE(nextLine(running), "activated " + launchId.toLatin1());
 }
 
 void DesktopLinkProcessTest::runningCopyRegistersTheLinkScheme()

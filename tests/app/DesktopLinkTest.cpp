@@ -9,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -19,7 +20,8 @@ namespace {
 const QByteArray launchId =
     QByteArrayLiteral("0123456789abcdef0123456789abcdef0123456789abcdef0123456789abcdef");
 
-// The running copy's channel: named after the lock, and beside it where channels are files.
+// The running copy's channel: named after the lock, in the user's runtime folder where
+// channels are files, and with the secret kept beside the lock where they are pipes.
 QString channelName()
 {
     const QString lock = DesktopLink::lockPath();
@@ -27,9 +29,12 @@ QString channelName()
         QCryptographicHash::hash(lock.toUtf8(), QCryptographicHash::Sha256).toHex();
     const QString name = QStringLiteral("Tovrin-") + QString::fromLatin1(digest.left(24));
 #ifdef Q_OS_WIN
-    return name;
+    QFile secret(QFileInfo(lock).path() + QStringLiteral("/desktop-channel.secret"));
+    return secret.open(QIODevice::ReadOnly)
+               ? name + QLatin1Char('-') + QString::fromLatin1(secret.readAll())
+               : QString();
 #else
-    return QFileInfo(lock).path() + QLatin1Char('/') + name;
+    return qEnvironmentVariable("XDG_RUNTIME_DIR") + QLatin1Char('/') + name;
 #endif
 }
 
@@ -61,6 +66,10 @@ void DesktopLinkTest::initTestCase()
     QVERIFY(userFolders.isValid());
     qputenv("XDG_DATA_HOME", userFolders.filePath(QStringLiteral("data")).toLocal8Bit());
     qputenv("XDG_CONFIG_HOME", userFolders.filePath(QStringLiteral("config")).toLocal8Bit());
+    const QString runtime = userFolders.filePath(QStringLiteral("runtime"));
+    QVERIFY(QDir().mkpath(runtime));
+    QVERIFY(QFile::setPermissions(runtime, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+    qputenv("XDG_RUNTIME_DIR", runtime.toLocal8Bit());
 }
 
 void DesktopLinkTest::launchIdIsALowercaseHexToken_data()
@@ -173,7 +182,8 @@ void DesktopLinkTest::channelCutsOffPeerWithoutLine()
 }
 
 // Something that is no socket sits where the channel would be: the copy runs all the same,
-// but without the channel it neither registers the link scheme nor acts on its own link.
+// says so on standard error, and without the channel it neither registers the link scheme nor
+// acts on its own link.
 void DesktopLinkTest::copyRunsWhenItsChannelCannotListen()
 {
     const QString entry =
@@ -184,6 +194,10 @@ void DesktopLinkTest::copyRunsWhenItsChannelCannotListen()
 
     DesktopLink link;
     QSignalSpy activations(&link, &DesktopLink::activated);
+    QTest::ignoreMessage(
+        QtWarningMsg,
+        QRegularExpression(QStringLiteral("^The activation channel cannot be made at .*") +
+                           QRegularExpression::escape(channelName())));
     QVERIFY(link.start({QStringLiteral("tovrin-desktop"),
                         QStringLiteral("tovrin://open/") + QString::fromLatin1(launchId)}));
     QCoreApplication::processEvents();

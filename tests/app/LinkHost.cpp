@@ -1,6 +1,7 @@
 // A small program that runs DesktopLink as the client does and reports on standard output:
 // "running" once it runs as the one copy, then "activated <launch id>" for every activation.
-// It ends when its standard input closes.
+// It ends when its standard input closes. LINK_HOST_CHANNEL_TIMEOUT_MS, when set, is how long
+// a channel peer may stay connected.
 #include "app/DesktopLink.h"
 
 #include <QCoreApplication>
@@ -27,6 +28,8 @@ int main(int argc, char *argv[])
     QCoreApplication::setApplicationName(QStringLiteral("Tovrin"));
 
     DesktopLink link;
+    if (const int timeout = qEnvironmentVariableIntValue("LINK_HOST_CHANNEL_TIMEOUT_MS"))
+        link.setChannelTimeout(timeout);
     if (!link.start(QCoreApplication::arguments()))
         return 0;
     QObject::connect(&link, &DesktopLink::activated,

@@ -82,6 +82,13 @@ void PersianFormatTest::timeLeft_data()
     QTest::newRow("86399") << 86399.0 << "۱ روز و ۰ ساعت";
     QTest::newRow("86400") << 86400.0 << "۱ روز و ۰ ساعت";
     QTest::newRow("90000") << 90000.0 << "۱ روز و ۱ ساعت";
+    // Out of range: clamped before the count of minutes is made, never undefined.
+    QTest::newRow("negative") << -120.0 << "۰ دقیقه";
+    QTest::newRow("1e308") << 1e308 << "۱۱۵۷۴۰۷۴ روز و ۱ ساعت";
+    QTest::newRow("6e20") << 6e20 << "۱۱۵۷۴۰۷۴ روز و ۱ ساعت";
+    QTest::newRow("-1e308") << -1e308 << "۰ دقیقه";
+    QTest::newRow("infinity") << qInf() << "۱۱۵۷۴۰۷۴ روز و ۱ ساعت";
+    QTest::newRow("NaN") << qQNaN() << "۰ دقیقه";
 }
 
 void PersianFormatTest::timeLeft()

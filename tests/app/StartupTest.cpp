@@ -108,8 +108,14 @@ void StartupTest::onlyAWindowRootIsAMainWindow()
     nothing.loadData("this is not QML");
     QVERIFY(Startup::mainWindow(nothing) == nullptr);
 
+    // A window the platform has not created (here: never shown; in use: the display went
+    // away) has no native window to work with.
+    QQmlApplicationEngine hidden;
+    hidden.loadData("import QtQuick\nWindow {}");
+    QVERIFY(Startup::mainWindow(hidden) == nullptr);
+
     QQmlApplicationEngine window;
-    window.loadData("import QtQuick\nWindow {}");
+    window.loadData("import QtQuick\nWindow { visible: true }");
     QVERIFY(Startup::mainWindow(window) != nullptr);
 }
 

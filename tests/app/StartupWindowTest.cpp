@@ -7,6 +7,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QGuiApplication>
+#include <QSignalSpy>
 #include <QTest>
 #include <QWindow>
 
@@ -27,6 +28,7 @@ private slots:
     void cleanup();
     void activationBringsTheWindowForward();
     void launchIdStartsTheBrowserSignIn();
+    void linkWhileSignedInOnlyBringsTheWindowForward();
     void onlyASignInBringsTheWindowForward_data();
     void onlyASignInBringsTheWindowForward();
 
@@ -85,6 +87,31 @@ void StartupWindowTest::launchIdStartsTheBrowserSignIn()
     QVERIFY(account->waitingForBrowser());
     QVERIFY(QTest::qWaitFor([this] { return service->count(QStringLiteral("link")) == 1; }));
     QCOMPARE(service->last(QStringLiteral("link")).json().value("launch").toString(), launchId);
+}
+
+// A page that opens a link with a launch of its own account must not switch a signed-in
+// client to that account.
+void StartupWindowTest::linkWhileSignedInOnlyBringsTheWindowForward()
+{
+    service->acceptSignIn(QStringLiteral("player"));
+    account->signIn(QStringLiteral("player"), QStringLiteral("secret"));
+    QTRY_VERIFY(account->authenticated());
+    service->acceptSignIn(QStringLiteral("page-owner"));
+    QSignalSpy authentication(account.get(), &AccountSession::authenticationChanged);
+    window->showMinimized();
+
+    emit link->activated(launchId);
+    QCOMPARE(window->visibility(), QWindow::Windowed);
+    QVERIFY(!account->waitingForBrowser());
+    // A browser sign-in would be listening by now; a link request sent with it would have
+    // arrived by the time a later refresh has.
+    account->refreshSubscription();
+    QTRY_COMPARE(service->count(QStringLiteral("me")), 1);
+    QCOMPARE(service->count(QStringLiteral("link")), 0);
+    QCOMPARE(service->count(QStringLiteral("logout")), 0);
+    QVERIFY(account->authenticated());
+    QCOMPARE(account->username(), QStringLiteral("player"));
+    QCOMPARE(authentication.size(), 0);
 }
 
 void StartupWindowTest::onlyASignInBringsTheWindowForward_data()

@@ -8,9 +8,12 @@
 #include "support/TestEnvironment.h"
 #include "support/UrlCatcher.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QUrlQuery>
@@ -51,7 +54,9 @@ private slots:
     void serverListCarriesNodesAndRoutes();
     void grantIsAUsableProfileAndRenewalsCountUsage();
     void badOrSignedOutTokensGet401();
+    void anOutageAnswers503UntilItEnds();
     void browserSignInThroughTheAuthorizeForm();
+    void launchIsRegisteredOnlyOnce();
     void badConfigurationNamesTheField_data();
     void badConfigurationNamesTheField();
 
@@ -188,6 +193,40 @@ void DevStackApiTest::badOrSignedOutTokensGet401()
     QVERIFY(stack->requestLog().first().contains(QLatin1String("GET /api/desktop/me/ 401")));
 }
 
+void DevStackApiTest::anOutageAnswers503UntilItEnds()
+{
+    QVERIFY(signIn());
+    QSignalSpy answers(session.get(), &AccountSession::gameProfileReceived);
+    QSignalSpy unanswered(session.get(), &AccountSession::renewalUnanswered);
+    session->fetchGameProfile(1, QStringLiteral("n1-b"), false, {QStringLiteral("cs2")});
+    QVERIFY(answers.wait(5000));
+    QCOMPARE(answers.last().at(3).toString(), QString());
+
+    QCOMPARE(stack->command(QStringLiteral("outage soon")),
+             QStringLiteral("outage takes a number of milliseconds: soon"));
+    QCOMPARE(stack->command(QStringLiteral("outage 2000")), QStringLiteral("ok"));
+    session->fetchGameProfile(2, QStringLiteral("n1-b"), true, {QStringLiteral("cs2")});
+    QVERIFY(unanswered.wait(5000));
+    QCOMPARE(answers.size(), 1);
+    session->refreshSubscription();
+    QTRY_VERIFY(session->refreshFailed());
+    // The web pages stay up.
+    std::unique_ptr<QNetworkReply> plans(
+        waitFor(network.get(QNetworkRequest(QUrl(stack->origin() + QStringLiteral("/plans/"))))));
+    QCOMPARE(statusOf(plans.get()), 200);
+
+    // Once it is over the account answers again, and the renewal sent during the outage was
+    // never handled: it did not count as use.
+    QTRY_VERIFY_WITH_TIMEOUT((session->refreshSubscription(), !session->refreshFailed()), 10000);
+    QCOMPARE(session->subscription().value(QStringLiteral("used_bytes")).toLongLong(), 1000);
+    session->fetchGameProfile(3, QStringLiteral("n1-b"), true, {QStringLiteral("cs2")});
+    QVERIFY(answers.wait(5000));
+    QCOMPARE(answers.last().at(3).toString(), QString());
+    QVERIFY(
+        stack->requestLog().filter(QStringLiteral("POST /api/desktop/game-profile/ 503")).size() ==
+        1);
+}
+
 void DevStackApiTest::browserSignInThroughTheAuthorizeForm()
 {
     UrlCatcher pages;
@@ -221,6 +260,53 @@ void DevStackApiTest::browserSignInThroughTheAuthorizeForm()
     QCOMPARE(callback.host(), QStringLiteral("127.0.0.1"));
     QCOMPARE(callback.path(), QStringLiteral("/tovrin/return"));
 
+    std::unique_ptr<QNetworkReply> back(waitFor(network.get(QNetworkRequest(callback))));
+    QCOMPARE(statusOf(back.get()), 200);
+    QTRY_VERIFY(session->authenticated());
+    QCOMPARE(session->username(), QStringLiteral("player"));
+}
+
+// The launch id of a link travels in the command line of the copy that hands it over, which
+// every local user can read; another user who registers it as well must not get the browser.
+void DevStackApiTest::launchIsRegisteredOnlyOnce()
+{
+    QNetworkRequest form(QUrl(stack->origin() + QStringLiteral("/connect/link/")));
+    form.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
+    std::unique_ptr<QNetworkReply> made(
+        waitFor(network.post(form, "username=player&password=secret")));
+    QCOMPARE(statusOf(made.get()), 200);
+    static const QRegularExpression link(QStringLiteral("tovrin://open/([0-9a-f]{64})"));
+    const QString launchId = link.match(QString::fromUtf8(made->readAll())).captured(1);
+    QVERIFY(!launchId.isEmpty());
+
+    // Stands for the later copy during its hand-over: a process with the link as an argument.
+    QProcess laterCopy;
+    laterCopy.start(QStringLiteral("/bin/cat"),
+                    {QStringLiteral("-"), QStringLiteral("tovrin://open/") + launchId});
+    QVERIFY(laterCopy.waitForStarted(5000));
+    session->beginBrowserLogin(launchId, false);
+    QTRY_VERIFY(stack->requestLog()
+                    .join(QLatin1Char('\n'))
+                    .contains(QLatin1String("POST /api/desktop/link/ 200")));
+
+    QProcess thief;
+    thief.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tovrin-link-thief"),
+                {QStringLiteral("65534"), QString::number(laterCopy.processId()), stack->origin()});
+    QVERIFY(thief.waitForFinished(10000));
+    laterCopy.closeWriteChannel();
+    QVERIFY(laterCopy.waitForFinished(5000));
+    const QList<QByteArray> said = thief.readAllStandardOutput().split('\n');
+    QCOMPARE(said.value(0), "read " + launchId.toLatin1());
+    QCOMPARE(said.value(1), QByteArray("status 409"));
+
+    // The site sends the browser on to the client that registered first, which signs in.
+    QNetworkRequest next(
+        QUrl(stack->origin() + QStringLiteral("/connect/link/continue/?launch=") + launchId));
+    next.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                      QNetworkRequest::ManualRedirectPolicy);
+    std::unique_ptr<QNetworkReply> redirect(waitFor(network.get(next)));
+    QCOMPARE(statusOf(redirect.get()), 303);
+    const QUrl callback(QString::fromLatin1(redirect->rawHeader("Location")));
     std::unique_ptr<QNetworkReply> back(waitFor(network.get(QNetworkRequest(callback))));
     QCOMPARE(statusOf(back.get()), 200);
     QTRY_VERIFY(session->authenticated());

@@ -127,6 +127,7 @@ private slots:
     void cleanup();
 
     void signInConnectMeasureAndReport();
+    void aServiceOutageOfOneRenewalIntervalKeepsTheTunnel();
     void browserSignInComesBackThroughTheLoopbackCallback();
 
 private:
@@ -143,6 +144,9 @@ private:
     bool open(int destination, const QString &control);
     // The window's sign-in page with the account and password typed in and submitted.
     void signInWithPassword();
+    // On the Games page: CS2, selected at first but without a launch file, gives way to
+    // Valorant, whose tile asks for its launch file and is selected once it has one.
+    void chooseValorant();
     void signOut();
 
     QTemporaryDir folder;
@@ -202,6 +206,27 @@ void WholeFlowTest::signInWithPassword()
     QVERIFY(!ui->item(QStringLiteral("loginName")));
 }
 
+void WholeFlowTest::chooseValorant()
+{
+    QVERIFY(open(1, QStringLiteral("gamesGrid")));
+    click(QStringLiteral("unselect_cs2"));
+    QTRY_VERIFY(model().value(QStringLiteral("selected")).toStringList().isEmpty());
+    QFile launchFile(folder.filePath(QStringLiteral("VALORANT.exe")));
+    QVERIFY(launchFile.open(QIODevice::WriteOnly));
+    launchFile.write("MZ");
+    launchFile.close();
+    const QUrl launchUrl = QUrl::fromLocalFile(launchFile.fileName());
+    QObject *picker = ui->find(QStringLiteral("launchFileDialog"));
+    picker->setProperty("currentFolder", QUrl::fromLocalFile(folder.path()));
+    picker->setProperty("selectedFile", launchUrl);
+    click(QStringLiteral("gameTile_valorant"));
+    QTRY_VERIFY(picker->property("visible").toBool());
+    QTRY_COMPARE(picker->property("currentFile").toUrl(), launchUrl);
+    QMetaObject::invokeMethod(picker, "accept");
+    QTRY_COMPARE(model().value(QStringLiteral("selected")).toStringList(),
+                 QStringList{QStringLiteral("valorant")});
+}
+
 void WholeFlowTest::signOut()
 {
     QVERIFY(open(7, QStringLiteral("accountSignOut")));
@@ -220,25 +245,9 @@ void WholeFlowTest::signInConnectMeasureAndReport()
     QTRY_COMPARE_WITH_TIMEOUT(model().value(QStringLiteral("servers")).toList().size(), 4, 10000);
     QCOMPARE(model().value(QStringLiteral("selectedServer")).toString(), QStringLiteral("n30"));
 
-    // Games: CS2, selected at first but without a launch file, gives way to Valorant, whose
-    // tile asks for its launch file and is selected once it has one.
-    QVERIFY(open(1, QStringLiteral("gamesGrid")));
-    click(QStringLiteral("unselect_cs2"));
-    QTRY_VERIFY(model().value(QStringLiteral("selected")).toStringList().isEmpty());
-    QFile launchFile(folder.filePath(QStringLiteral("VALORANT.exe")));
-    QVERIFY(launchFile.open(QIODevice::WriteOnly));
-    launchFile.write("MZ");
-    launchFile.close();
-    const QUrl launchUrl = QUrl::fromLocalFile(launchFile.fileName());
-    QObject *picker = ui->find(QStringLiteral("launchFileDialog"));
-    picker->setProperty("currentFolder", QUrl::fromLocalFile(folder.path()));
-    picker->setProperty("selectedFile", launchUrl);
-    click(QStringLiteral("gameTile_valorant"));
-    QTRY_VERIFY(picker->property("visible").toBool());
-    QTRY_COMPARE(picker->property("currentFile").toUrl(), launchUrl);
-    QMetaObject::invokeMethod(picker, "accept");
-    QTRY_COMPARE(model().value(QStringLiteral("selected")).toStringList(),
-                 QStringList{QStringLiteral("valorant")});
+    chooseValorant();
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(text(QStringLiteral("gamesSelectedTitle")),
              QStringLiteral("انتخاب‌شده‌ها (%1)").arg(persian.figure(1)));
 
@@ -355,6 +364,61 @@ void WholeFlowTest::signInConnectMeasureAndReport()
                            grant, // the connection
                            logout}),
              qPrintable(joined));
+    QCOMPARE(ui->warnings(), QStringList());
+}
+
+// The account service goes down for one renewal interval while the tunnel runs: the renewal
+// that falls into the outage is tried again until the service answers, the tunnel never
+// drops, and the session is filed once when the user disconnects.
+void WholeFlowTest::aServiceOutageOfOneRenewalIntervalKeepsTheTunnel()
+{
+    constexpr int renewMs = 2000;
+    ClientProvider::Timeouts timeouts;
+    timeouts.renewMs = renewMs;
+    timeouts.renewRetryMs = 100;
+    timeouts.renewRetryMaxMs = 400;
+    ui->provider->setTimeouts(timeouts);
+    signInWithPassword();
+    QTRY_COMPARE_WITH_TIMEOUT(model().value(QStringLiteral("servers")).toList().size(), 4, 10000);
+    chooseValorant();
+    QVERIFY(open(0, QStringLiteral("connectDial")));
+    click(QStringLiteral("connectDial"));
+    QTRY_COMPARE_WITH_TIMEOUT(state(), int(Provider::Connected), 20000);
+    QQuickItem *note = ui->item(QStringLiteral("renewalNote"));
+    QVERIFY(note && !note->isVisible());
+
+    QList<int> states;
+    QObject watch; // ends the connection below before `states` goes
+    QObject::connect(ui->provider.get(), &Provider::changed, &watch, [&] {
+        if (states.isEmpty() || states.last() != state())
+            states.append(state());
+    });
+    // Just after a granted renewal the service goes down for one interval, and a quarter more
+    // so that the next renewal falls into the outage however its timer is rounded.
+    const QString granted = QStringLiteral("POST /api/desktop/game-profile/ 200");
+    const qsizetype grants = requests(*stack).count(granted);
+    QTRY_VERIFY_WITH_TIMEOUT(requests(*stack).count(granted) > grants, 10000);
+    QCOMPARE(stack->command(QStringLiteral("outage %1").arg(renewMs + renewMs / 4)),
+             QStringLiteral("ok"));
+
+    QTRY_VERIFY_WITH_TIMEOUT(note->isVisible(), 10000);
+    QCOMPARE(state(), int(Provider::Connected));
+    QCOMPARE(text(QStringLiteral("statusText")), connectedStatus);
+    QTRY_VERIFY_WITH_TIMEOUT(!note->isVisible(), 10000);
+    // The renewals go on at their interval once the service is back.
+    const qsizetype afterOutage = requests(*stack).count(granted);
+    QTRY_VERIFY_WITH_TIMEOUT(requests(*stack).count(granted) > afterOutage, 10000);
+    QCOMPARE(states, QList<int>{Provider::Connected});
+    QVERIFY(!ui->toastShown());
+
+    click(QStringLiteral("connectDial"));
+    QTRY_COMPARE_WITH_TIMEOUT(state(), int(Provider::Disconnected), 15000);
+    QCOMPARE(model().value(QStringLiteral("error")).toString(), QString());
+    const QVariantList sessions = model().value(QStringLiteral("sessions")).toList();
+    QCOMPARE(sessions.size(), 1);
+    QCOMPARE(sessions.first().toMap().value(QStringLiteral("server")).toString(),
+             QStringLiteral("n30"));
+    QVERIFY(requests(*stack).contains(QStringLiteral("POST /api/desktop/game-profile/ 503")));
     QCOMPARE(ui->warnings(), QStringList());
 }
 

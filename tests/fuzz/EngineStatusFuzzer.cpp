@@ -13,5 +13,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (!line.contains('{'))
         FUZZ_CHECK(!status.error && !status.connected && status.rtt == -1 &&
                    status.lossPercent == -1.0);
+    // An error text is shown: never longer than the cut and its ellipsis.
+    if (status.error)
+        FUZZ_CHECK(status.error->size() <= EngineStatus::messageLimit + 1);
     return 0;
 }

@@ -18,6 +18,14 @@ using Answer = FakeAccountService::Answer;
 namespace {
 
 const QString renewalRefused = QStringLiteral("اعتبار اشتراک شما تمام شده است.");
+const QString serviceBusy = QStringLiteral("سرویس موقتاً در دسترس نیست.");
+const QString profileFailed = QStringLiteral("دریافت مجوز اتصال از پنل ممکن نشد.");
+
+// Time limits of the renewal table: renewals every 2 s (so a grant lasts until 2 s after its
+// renewal fell due), tried again after 50 ms, 100 ms, then every 200 ms; a reply that moves no
+// data for 500 ms counts as none.
+constexpr int renewMs = 2000;
+constexpr int transferMs = 500;
 
 } // namespace
 
@@ -31,6 +39,8 @@ private slots:
     void cleanup();
 
     void connectRenewAndLoseTheGrant();
+    void renewalFailures_data();
+    void renewalFailures();
     void disconnectRecordsTheSession();
     void signOutStopsTheEngine();
 
@@ -44,6 +54,10 @@ private:
     std::unique_ptr<EngineFixture> fixture;
     std::unique_ptr<AccountSession> account;
     int renewalsBeforeRefusal = -1;
+    // Renewals answered with `failure` once armed: this many, or all of them when negative.
+    bool failing = false;
+    int failuresLeft = 0;
+    Answer failure;
 };
 
 void ConnectionLifeCycleTest::init()
@@ -51,11 +65,17 @@ void ConnectionLifeCycleTest::init()
     service = std::make_unique<FakeAccountService>();
     service->setAnswer(QStringLiteral("servers"), Answer::json(Fixtures::serverList()));
     renewalsBeforeRefusal = -1;
+    failing = false;
     service->setResponder(QStringLiteral("game-profile"), [this](const auto &request) {
-        if (request.json().value(QStringLiteral("action")).toString() == QLatin1String("renew") &&
-            renewalsBeforeRefusal >= 0 &&
+        const bool renewal =
+            request.json().value(QStringLiteral("action")).toString() == QLatin1String("renew");
+        if (renewal && renewalsBeforeRefusal >= 0 &&
             profileRequests(QStringLiteral("renew")).size() > renewalsBeforeRefusal)
             return Answer::json({{QStringLiteral("message"), renewalRefused}}, 403);
+        if (renewal && failing && failuresLeft != 0) {
+            --failuresLeft;
+            return failure;
+        }
         return Answer::json(
             {{QStringLiteral("profile"), QString::fromUtf8(EngineFixture::validProfile())}});
     });
@@ -146,6 +166,91 @@ void ConnectionLifeCycleTest::connectRenewAndLoseTheGrant()
     const QVariantMap record = fixture->sessions().first().toMap();
     QCOMPARE(record.value(QStringLiteral("server")).toString(), QStringLiteral("fra-1"));
     QCOMPARE(record.value(QStringLiteral("rtt")), QVariant(38));
+}
+
+void ConnectionLifeCycleTest::renewalFailures_data()
+{
+    QTest::addColumn<Answer>("answer");
+    QTest::addColumn<int>("failures");
+    QTest::addColumn<QString>("ending");
+
+    // No answer within the transfer limit: the client gives up on the reply.
+    const Answer silent = Answer::json({}).delayed(transferMs * 6);
+    const Answer busy = Answer::json({{QStringLiteral("message"), serviceBusy}}, 503);
+    const Answer refused = Answer::json({{QStringLiteral("message"), renewalRefused}}, 403);
+    const int every = -1;
+    QTest::newRow("no answer once") << silent << 1 << QString();
+    QTest::newRow("no answer twice") << silent << 2 << QString();
+    QTest::newRow("no answer ever") << silent << every << profileFailed;
+    QTest::newRow("503 once") << busy << 1 << QString();
+    QTest::newRow("503 twice") << busy << 2 << QString();
+    QTest::newRow("503 ever") << busy << every << serviceBusy;
+    QTest::newRow("403 once") << refused << 1 << renewalRefused;
+    QTest::newRow("403 ever") << refused << every << renewalRefused;
+}
+
+// A renewal that does not reach the service, or that the service cannot serve, is tried again
+// while the grant lasts; a refusal ends the connection at once.
+void ConnectionLifeCycleTest::renewalFailures()
+{
+    QFETCH(Answer, answer);
+    QFETCH(int, failures);
+    QFETCH(QString, ending);
+
+    ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
+    timeouts.renewMs = renewMs;
+    timeouts.renewRetryMs = 50;
+    timeouts.renewRetryMaxMs = 200;
+    fixture->provider->setTimeouts(timeouts);
+    AccountSession::Timeouts accountTimeouts;
+    accountTimeouts.transferMs = transferMs;
+    account->setTimeouts(accountTimeouts);
+    QVERIFY(signIn());
+    fixture->engine.setScript({StandinEngine::printConnected(30, 0)});
+    fixture->provider->connectSession();
+    QVERIFY(waitForConnected());
+
+    // Every state the connection passes through from here on.
+    QList<int> states;
+    QObject watch; // ends the connection below before `states` goes
+    QObject::connect(fixture->provider.get(), &Provider::changed, &watch, [&] {
+        if (states.isEmpty() || states.last() != fixture->state())
+            states.append(fixture->state());
+    });
+    const qsizetype before = profileRequests(QStringLiteral("renew")).size();
+    failure = answer;
+    failuresLeft = failures;
+    failing = true;
+
+    if (!ending.isEmpty()) {
+        QTRY_COMPARE_WITH_TIMEOUT(fixture->state(), int(Provider::Error), 15000);
+        QCOMPARE(fixture->message(), ending);
+        QCOMPARE(fixture->notices(), QStringList{ending});
+        // Connected while it was being tried again, then stopped.
+        states.removeAll(int(Provider::Connected));
+        QCOMPARE(states, (QList<int>{Provider::Disconnecting, Provider::Error}));
+        const qsizetype renewals = profileRequests(QStringLiteral("renew")).size() - before;
+        if (answer.status == 403)
+            QCOMPARE(renewals, 1); // refused: not asked again
+        else
+            QVERIFY2(renewals >= 3, qPrintable(QString::number(renewals)));
+        QCOMPARE(fixture->sessions().size(), 1);
+        return;
+    }
+
+    // The failed renewals are followed by a granted one, and the interval goes on from there.
+    QTRY_VERIFY_WITH_TIMEOUT(
+        profileRequests(QStringLiteral("renew")).size() >= before + failures + 2, 15000);
+    QTRY_VERIFY(!fixture->model().value(QStringLiteral("renewalRetrying")).toBool());
+    QCOMPARE(fixture->state(), int(Provider::Connected));
+    states.removeAll(int(Provider::Connected));
+    QCOMPARE(states, QList<int>());
+    QVERIFY(fixture->notices().isEmpty());
+
+    fixture->provider->disconnectSession();
+    QTRY_COMPARE(fixture->state(), int(Provider::Disconnected));
+    QCOMPARE(fixture->message(), QString());
+    QCOMPARE(fixture->sessions().size(), 1);
 }
 
 void ConnectionLifeCycleTest::disconnectRecordsTheSession()

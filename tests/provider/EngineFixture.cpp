@@ -50,6 +50,8 @@ ClientProvider::Timeouts EngineFixture::shortTimeouts()
 {
     ClientProvider::Timeouts timeouts;
     timeouts.renewMs = 150;
+    timeouts.renewRetryMs = 20;
+    timeouts.renewRetryMaxMs = 80;
     timeouts.connectMs = 3000;
     timeouts.stopMs = 3000;
     timeouts.shutdownWaitMs = 3000;

@@ -12,6 +12,9 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -44,12 +47,37 @@ bool reach(EngineFixture &f, int state)
     return f.state() == state;
 }
 
+// The process's peak resident memory so far, in KiB.
+qint64 peakMemoryKiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss;
+}
+
 void addStateRow(int state)
 {
     static const QHash<int, const char *> names{{Provider::Connecting, "connecting"},
                                                 {Provider::Connected, "connected"},
                                                 {Provider::Disconnecting, "disconnecting"}};
     QTest::newRow(names.value(state)) << state;
+}
+
+// Renewals every `renewMs`, so a grant lasts until that long after its renewal fell due; a
+// renewal without an answer is tried again after `retryMs`, then after twice that each time.
+bool connectWithRetries(EngineFixture &f, int renewMs, int retryMs = 30)
+{
+    ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
+    timeouts.renewMs = renewMs;
+    timeouts.renewRetryMs = retryMs;
+    timeouts.renewRetryMaxMs = retryMs * 2;
+    f.provider->setTimeouts(timeouts);
+    return f.connectUp() && QTest::qWaitFor([&f] { return f.profileRequests() >= 2; });
+}
+
+bool retrying(const EngineFixture &f)
+{
+    return f.model().value(QStringLiteral("renewalRetrying")).toBool();
 }
 
 } // namespace
@@ -65,6 +93,10 @@ private slots:
     void startLineCarriesPathsThenProfile();
     void refusedRenewalEndsInErrorWithTheServiceText();
     void grantedRenewalChangesNothing();
+    void unansweredRenewalIsTriedAgainWhileTheGrantLasts();
+    void refusalWhileRetryingEndsAtOnce();
+    void unansweredRenewalsEndTheConnectionOnceTheGrantIsOver_data();
+    void unansweredRenewalsEndTheConnectionOnceTheGrantIsOver();
     void connectTwiceSendsOneRequest();
     void cancelBeforeTheGrantStartsNothing();
     void staleDuplicateGrantStartsNoSecondEngine();
@@ -75,6 +107,8 @@ private slots:
     void engineIgnoringClosedInputIsKilledAtTheStopDeadline();
     void lineThatIsNotJsonOnlyEmitsChanged();
     void errorLineThenNormalStopEndsInError();
+    void floodingOrOverlongOutputIsCapped_data();
+    void floodingOrOverlongOutputIsCapped();
     void missingOrNonExecutableEngine_data();
     void missingOrNonExecutableEngine();
     void connectFailsBeforeAnyRequest_data();
@@ -223,6 +257,125 @@ void EngineSessionTest::grantedRenewalChangesNothing()
     QCOMPARE(f.message(), QStringLiteral("packet loss high"));
 }
 
+void EngineSessionTest::unansweredRenewalIsTriedAgainWhileTheGrantLasts()
+{
+    EngineFixture f;
+    f.start();
+    QVERIFY(connectWithRetries(f, 1500));
+    QVERIFY(!retrying(f));
+    const QList<QVariant> renewal = f.lastRequest();
+    const int requests = f.profileRequests();
+
+    f.changes->clear();
+    f.provider->receiveUnansweredRenewal(f.lastRequestId(), QStringLiteral("no answer"));
+    QCOMPARE(f.state(), int(Provider::Connected));
+    QVERIFY(retrying(f));
+    QCOMPARE(f.changes->size(), 1);
+    QCOMPARE(f.message(), QString());
+    QVERIFY(f.notices().isEmpty());
+
+    // The same renewal is asked for again.
+    QTRY_COMPARE(f.profileRequests(), requests + 1);
+    QCOMPARE(f.lastRequest(), renewal);
+    f.provider->receiveUnansweredRenewal(f.lastRequestId(), QStringLiteral("no answer"));
+    QVERIFY(retrying(f));
+    QTRY_COMPARE(f.profileRequests(), requests + 2);
+    QCOMPARE(f.lastRequest(), renewal);
+
+    // Granted at last: the note goes and the renewals keep their interval.
+    f.changes->clear();
+    f.provider->receiveProfile(f.lastRequestId(), true, {}, {});
+    QVERIFY(!retrying(f));
+    QCOMPARE(f.changes->size(), 1);
+    QCOMPARE(f.state(), int(Provider::Connected));
+    QTRY_COMPARE(f.profileRequests(), requests + 3);
+    QCOMPARE(f.lastRequest(), renewal);
+
+    f.provider->disconnectSession();
+    QTRY_COMPARE(f.state(), int(Provider::Disconnected));
+    QCOMPARE(f.message(), QString());
+    QVERIFY(f.notices().isEmpty());
+    QCOMPARE(f.sessions().size(), 1);
+}
+
+void EngineSessionTest::refusalWhileRetryingEndsAtOnce()
+{
+    EngineFixture f;
+    f.start();
+    QVERIFY(connectWithRetries(f, 1500));
+    const int requests = f.profileRequests();
+    f.provider->receiveUnansweredRenewal(f.lastRequestId(), QStringLiteral("no answer"));
+    QTRY_COMPARE(f.profileRequests(), requests + 1);
+
+    const QString refusal = QStringLiteral("اشتراک شما به پایان رسیده است.");
+    f.provider->receiveProfile(f.lastRequestId(), true, {}, refusal);
+    QCOMPARE(f.state(), int(Provider::Disconnecting));
+    QVERIFY(!retrying(f));
+    QCOMPARE(f.notices(), QStringList{refusal});
+    QTRY_COMPARE(f.state(), int(Provider::Error));
+    QCOMPARE(f.message(), refusal);
+    QCOMPARE(f.notices(), QStringList{refusal});
+    QCOMPARE(f.profileRequests(), requests + 1);
+}
+
+void EngineSessionTest::unansweredRenewalsEndTheConnectionOnceTheGrantIsOver_data()
+{
+    QTest::addColumn<int>("renewMs");
+    QTest::addColumn<int>("retryMs");
+    QTest::addColumn<int>("fewestRequests");
+    QTest::addColumn<int>("mostRequests");
+    QTest::newRow("pauses shorter than the grant") << 400 << 30 << 3 << 100;
+    // The connection ends when the grant does, not when the pause would have.
+    QTest::newRow("pause longer than the grant") << 300 << 5000 << 1 << 2;
+}
+
+void EngineSessionTest::unansweredRenewalsEndTheConnectionOnceTheGrantIsOver()
+{
+    QFETCH(int, renewMs);
+    QFETCH(int, retryMs);
+    QFETCH(int, fewestRequests);
+    QFETCH(int, mostRequests);
+    EngineFixture f;
+    f.start();
+    QVERIFY(connectWithRetries(f, renewMs, retryMs));
+
+    // From here on every renewal goes unanswered, as the account client reports it: later,
+    // not from within the request.
+    const QString unanswered = QStringLiteral("دریافت مجوز اتصال از پنل ممکن نشد.");
+    QElapsedTimer sinceDue;
+    int failed = 0;
+    qint64 endedAfterNs = -1;
+    QObject watch; // ends the connections below before the values they write go
+    ClientProvider *provider = f.provider.get();
+    QObject::connect(provider, &ClientProvider::requestProfile, &watch,
+                     [&](quint64 id, const QString &, bool renew) {
+                         if (!renew)
+                             return;
+                         if (!sinceDue.isValid())
+                             sinceDue.start();
+                         ++failed;
+                         QTimer::singleShot(0, provider, [=] {
+                             provider->receiveUnansweredRenewal(id, unanswered);
+                         });
+                     });
+    QObject::connect(provider, &Provider::changed, &watch, [&] {
+        if (endedAfterNs < 0 && sinceDue.isValid() && f.state() != Provider::Connected)
+            endedAfterNs = sinceDue.nsecsElapsed();
+    });
+
+    QTRY_COMPARE_WITH_TIMEOUT(f.state(), int(Provider::Error), 3000);
+    QCOMPARE(f.message(), unanswered);
+    QCOMPARE(f.notices(), QStringList{unanswered});
+    QVERIFY(!retrying(f));
+    // Given up no earlier than one interval after the renewal fell due (the grant was measured
+    // from just before the request the test saw).
+    QVERIFY2(failed >= fewestRequests && failed <= mostRequests,
+             qPrintable(QString::number(failed)));
+    QVERIFY2(endedAfterNs >= (renewMs - 1) * 1'000'000LL,
+             qPrintable(QString::number(endedAfterNs)));
+    QCOMPARE(f.sessions().size(), 1);
+}
+
 void EngineSessionTest::connectTwiceSendsOneRequest()
 {
     EngineFixture f;
@@ -319,7 +472,8 @@ void EngineSessionTest::engineExitingAtOnceIsAnError()
     QVERIFY(f.connectAndGrant());
     QTRY_COMPARE(f.state(), int(Provider::Error));
     QCOMPARE(f.message(), engineStopped);
-    QVERIFY(f.notices().isEmpty());
+    // An end the user did not ask for is told on whatever page is open.
+    QCOMPARE(f.notices(), QStringList{engineStopped});
     QVERIFY(f.sessions().isEmpty());
 }
 
@@ -343,7 +497,7 @@ void EngineSessionTest::engineNeverConnectingIsKilledAtTheDeadline()
 
     QTRY_COMPARE_WITH_TIMEOUT(f.state(), int(Provider::Error), 10000);
     QCOMPARE(f.message(), deadlinePassed);
-    QVERIFY(f.notices().isEmpty());
+    QCOMPARE(f.notices(), QStringList{deadlinePassed});
     QVERIFY(!StandinEngine::processExists(pid));
     QVERIFY(!f.engine.inputClosed(1));
 }
@@ -409,6 +563,63 @@ void EngineSessionTest::errorLineThenNormalStopEndsInError()
     QTRY_COMPARE(f.state(), int(Provider::Error));
     QCOMPARE(f.message(), engineError);
     QCOMPARE(f.sessions().size(), 1);
+}
+
+void EngineSessionTest::floodingOrOverlongOutputIsCapped_data()
+{
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<int>("state");
+    QTest::addColumn<int>("rtt");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QStringList>("notices");
+
+    const QString connected = StandinEngine::printConnected(20, 0);
+    const qint64 mib = 1 << 20;
+    // A line longer than any status line: the engine is stopped as failed, unread.
+    QTest::newRow("100 MiB error line")
+        << QStringList{connected, QStringLiteral("raw {\"error\":\""),
+                       QStringLiteral("fill %1").arg(100 * mib), QStringLiteral("print \"}")}
+        << int(Provider::Error) << -1 << engineStopped << QStringList();
+    QTest::newRow("200 MiB without a line feed")
+        << QStringList{connected, QStringLiteral("fill %1").arg(200 * mib)} << int(Provider::Error)
+        << -1 << engineStopped << QStringList();
+    QTest::newRow("200k connected lines")
+        << QStringList{QStringLiteral(
+                           "flood 200000 {\"connected\":true,\"rtt\":7,\"lossPercent\":0}"),
+                       StandinEngine::printConnected(9, 0)}
+        << int(Provider::Connected) << 9 << QString() << QStringList();
+    // A long error within the line cap is shown cut.
+    const QString longError(60000, QLatin1Char('e'));
+    QTest::newRow("60 KB error text")
+        << QStringList{connected, QStringLiteral("print {\"error\":\"%1\"}").arg(longError)}
+        << int(Provider::Connected) << 20 << longError.left(300) + QChar(0x2026)
+        << QStringList{longError.left(300) + QChar(0x2026)};
+}
+
+void EngineSessionTest::floodingOrOverlongOutputIsCapped()
+{
+    QFETCH(QStringList, script);
+    QFETCH(int, state);
+    QFETCH(int, rtt);
+    QFETCH(QString, message);
+    QFETCH(QStringList, notices);
+
+    const qint64 peakBefore = peakMemoryKiB();
+    EngineFixture f;
+    f.start();
+    f.engine.setScript(script);
+    QVERIFY(f.connectAndGrant());
+    const auto rttShown = [&f] {
+        return f.model().value(QStringLiteral("gateway")).toMap().value(QStringLiteral("rtt"));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(f.state() == state && f.message() == message &&
+                                 (state != Provider::Connected || rttShown() == QVariant(rtt)),
+                             30000);
+    // One changed() per read of the output, not per line; nothing of the flood is kept.
+    QVERIFY2(f.changes->size() < 20000, qPrintable(QString::number(f.changes->size())));
+    QCOMPARE(f.notices(), notices);
+    const qint64 grownKiB = peakMemoryKiB() - peakBefore;
+    QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
 }
 
 void EngineSessionTest::missingOrNonExecutableEngine_data()
@@ -657,24 +868,34 @@ void EngineSessionTest::answerAfterTheEngineExitedByItselfIsIgnored_data()
 {
     QTest::addColumn<bool>("renew");
     QTest::addColumn<QString>("error");
-    QTest::newRow("grant") << false << QString();
-    QTest::newRow("refused renewal") << true << QStringLiteral("اشتراک شما به پایان رسیده است.");
+    QTest::addColumn<bool>("unanswered");
+    QTest::newRow("grant") << false << QString() << false;
+    QTest::newRow("refused renewal")
+        << true << QStringLiteral("اشتراک شما به پایان رسیده است.") << false;
+    QTest::newRow("unanswered renewal")
+        << true << QStringLiteral("دریافت مجوز اتصال از پنل ممکن نشد.") << true;
 }
 
 void EngineSessionTest::answerAfterTheEngineExitedByItselfIsIgnored()
 {
     QFETCH(bool, renew);
     QFETCH(QString, error);
+    QFETCH(bool, unanswered);
     EngineFixture f;
     f.start();
     f.engine.setScript({StandinEngine::printConnected(20, 0), QStringLiteral("exit 0")});
     QVERIFY(f.connectAndGrant());
     QTRY_COMPARE(f.state(), int(Provider::Error));
     QCOMPARE(f.message(), engineStopped);
+    QCOMPARE(f.notices(), QStringList{engineStopped});
     f.changes->clear();
+    f.noticeSpy->clear();
 
     // The answer carries the id of the attempt whose engine has gone.
-    f.provider->receiveProfile(f.lastRequestId(), renew, EngineFixture::validProfile(), error);
+    if (unanswered)
+        f.provider->receiveUnansweredRenewal(f.lastRequestId(), error);
+    else
+        f.provider->receiveProfile(f.lastRequestId(), renew, EngineFixture::validProfile(), error);
     QCOMPARE(f.changes->size(), 0);
     QVERIFY(f.notices().isEmpty());
     QCOMPARE(f.state(), int(Provider::Error));

@@ -86,6 +86,7 @@ void ProviderModelTest::freshProviderHasEveryKeyWithItsType()
         {"catalogError", QMetaType::QString},
         {"reduced", QMetaType::Bool},
         {"scale", QMetaType::Int},
+        {"renewalRetrying", QMetaType::Bool},
     };
     QCOMPARE(model.size(), expected.size());
     for (const auto &[key, type] : expected) {
@@ -107,6 +108,7 @@ void ProviderModelTest::freshProviderHasEveryKeyWithItsType()
     QCOMPARE(capabilities["multiPath"].toBool(), false);
     QCOMPARE(model["reduced"].toBool(), false);
     QCOMPARE(model["scale"].toInt(), 100);
+    QCOMPARE(model["renewalRetrying"].toBool(), false);
 }
 
 void ProviderModelTest::gateway_data()
@@ -295,6 +297,8 @@ void ProviderModelTest::shippedTimeLimits()
 {
     const ClientProvider::Timeouts shipped;
     QCOMPARE(shipped.renewMs, 40000);
+    QCOMPARE(shipped.renewRetryMs, 2000);
+    QCOMPARE(shipped.renewRetryMaxMs, 10000);
     QCOMPARE(shipped.connectMs, 90000);
     QCOMPARE(shipped.stopMs, 8000);
     QCOMPARE(shipped.shutdownWaitMs, 6500);

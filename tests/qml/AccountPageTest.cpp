@@ -10,6 +10,7 @@
 #include <QDesktopServices>
 #include <QJsonObject>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 namespace {
 
@@ -212,6 +213,65 @@ private slots:
         QCOMPARE(shown(harness, "accountNote"), !note.isEmpty());
         if (!note.isEmpty())
             QCOMPARE(text(harness, "accountNote"), note);
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void aLongDisplayNameKeepsTheUserNameInTheBanner_data()
+    {
+        QTest::addColumn<int>("scale");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<bool>("elided");
+        const QString longName = QStringLiteral(
+            "شهریار نیک‌نام بازیکن همیشگی مسابقات"); // 36
+                                                                                      // characters
+        QTest::newRow("short at 130") << 130 << QStringLiteral("بازیکن") << false;
+        QTest::newRow("long at 100") << 100 << longName << true;
+        QTest::newRow("long at 130") << 130 << longName << true;
+        QTest::newRow("very long at 85") << 85 << longName + longName << true;
+    }
+
+    // The banner's title stays on one line, elided, so that the user name below it stays in
+    // the banner; the whole name is in the title's tooltip and accessible name.
+    void aLongDisplayNameKeepsTheUserNameInTheBanner()
+    {
+        QFETCH(int, scale);
+        QFETCH(QString, name);
+        QFETCH(bool, elided);
+        QmlHarness harness;
+        QJsonObject reply = FakeAccountService::signInReply();
+        reply.insert("display_name", name);
+        harness.service.setAnswer("login", FakeAccountService::Answer::json(reply));
+        harness.service.setAnswer("me", FakeAccountService::Answer::json(reply));
+        harness.provider->savePreferences(false, scale);
+        QVERIFY(signInAndOpenAccount(harness));
+        QVERIFY(QQuickTest::qWaitForPolish(harness.window()));
+
+        QQuickItem *banner = harness.item("accountBanner");
+        QQuickItem *title = harness.item("bannerTitle");
+        QQuickItem *subtitle = harness.item("bannerSubtitle");
+        QVERIFY(title && subtitle);
+        QCOMPARE(title->property("text").toString(), name);
+        QCOMPARE(title->property("lineCount").toInt(), 1);
+        QCOMPARE(title->property("truncated").toBool(), elided);
+        QCOMPARE(subtitle->property("text").toString(), QStringLiteral("player"));
+        QVERIFY(subtitle->isVisible());
+        for (QQuickItem *line : {title, subtitle}) {
+            const QRectF box =
+                line->mapRectToItem(banner, QRectF(0, 0, line->width(), line->height()));
+            QVERIFY2(box.top() >= 0 && box.bottom() <= banner->height(),
+                     qPrintable(line->objectName()));
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(title)->text(QAccessible::Name), name);
+
+        QTest::mouseMove(
+            harness.window(),
+            title->mapToScene(QPointF(title->width() / 2, title->height() / 2)).toPoint());
+        if (elided) {
+            QTRY_VERIFY(harness.find("bannerTitleTip"));
+            QCOMPARE(harness.find("bannerTitleTip")->property("text").toString(), name);
+        } else {
+            QVERIFY(!harness.find("bannerTitleTip"));
+        }
         QCOMPARE(harness.warnings(), QStringList());
     }
 

@@ -266,6 +266,35 @@ private slots:
         QCOMPARE(picker->property("columns").toInt(), 1);
     }
 
+    // A route entry may come without "routeName": the picker names it by its id.
+    void aRouteWithoutANameIsShownByItsId()
+    {
+        Fixture fixture;
+        fixture.useModelProvider();
+        QVariantMap unnamed = routeEntry("fra-b", "fra", "Frankfurt", "Europe", QString());
+        unnamed.remove("routeName");
+        const QVariantList servers{routeEntry("fra-a", "fra", "Frankfurt", "Europe", "Direct"),
+                                   unnamed};
+        fixture.modelProvider.set("servers", servers);
+        fixture.modelProvider.set("gateway", unnamed);
+        fixture.modelProvider.set("selectedServer", "fra-b");
+        QObject *picker = fixture.create("ProfilePicker { width: 600 }");
+        QVERIFY(picker);
+        QObject *route = QmlHarness::findNamed(picker, "routeChoice");
+        QCOMPARE(route->property("displayText").toString(), QStringLiteral("مسیر · fra-b"));
+        const auto option = [route](int index) {
+            QString text;
+            QMetaObject::invokeMethod(route, "textAt", Q_RETURN_ARG(QString, text),
+                                      Q_ARG(int, index));
+            return text;
+        };
+        QCOMPARE(option(0), QStringLiteral("Direct"));
+        QCOMPARE(option(1), QStringLiteral("fra-b"));
+        QMetaObject::invokeMethod(route, "activated", Q_ARG(int, 0));
+        QCOMPARE(fixture.modelProvider.chosen, QStringList{"fra-a"});
+        QCOMPARE(fixture.log.warnings(), QStringList());
+    }
+
     void thePickerIsDisabledWhileFetchingOrConnected_data()
     {
         QTest::addColumn<bool>("fetching");

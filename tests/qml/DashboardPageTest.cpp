@@ -117,7 +117,9 @@ private slots:
     void theLossIsAPersianFigureColouredByItsSize_data();
     void theLossIsAPersianFigureColouredByItsSize();
     void whileDisconnectingTheDialIgnoresClicksAndTurns();
+    void anErrorReplacesTheStateWordInThePill_data();
     void anErrorReplacesTheStateWordInThePill();
+    void aRenewalWithoutAnAnswerShowsAQuietNote();
     void theTilesAndThePickerOpenTheOtherPages();
     void eachStateClickCallsItsOperation_data();
     void eachStateClickCallsItsOperation();
@@ -214,19 +216,91 @@ void DashboardPageTest::whileDisconnectingTheDialIgnoresClicksAndTurns()
     QCOMPARE(page.harness.warnings(), QStringList());
 }
 
+void DashboardPageTest::anErrorReplacesTheStateWordInThePill_data()
+{
+    QTest::addColumn<int>("state");
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QString>("caption");
+
+    const QString error = QStringLiteral("print {\"error\":\"%1\"}").arg(engineError);
+    const QString up = StandinEngine::printConnected(30, 0);
+    const QString exit = QStringLiteral("exit 1");
+    // The error stays after the user cancels the failed attempt.
+    QTest::newRow("disconnected") << 0 << QStringList{error, exit} << QStringLiteral("اتصال");
+    QTest::newRow("connecting") << 1 << QStringList{error} << QStringLiteral("لغو اتصال");
+    QTest::newRow("connected") << 2 << QStringList{up, error} << QStringLiteral("قطع اتصال");
+    QTest::newRow("disconnecting") << 3 << QStringList{up, error, QStringLiteral("ignore-close")}
+                                   << QStringLiteral("در حال قطع");
+    QTest::newRow("error") << 4 << QStringList{error, exit} << QStringLiteral("اتصال دوباره");
+}
+
 void DashboardPageTest::anErrorReplacesTheStateWordInThePill()
 {
+    QFETCH(int, state);
+    QFETCH(QStringList, script);
+    QFETCH(QString, caption);
+
     Dashboard page;
     QVERIFY(page.start());
     QCOMPARE(page.colour("statusText"), page.theme("accent"));
-    page.engineFixture.engine.setScript(
-        {QStringLiteral("print {\"error\":\"%1\"}").arg(engineError), QStringLiteral("exit 1")});
+    page.engineFixture.engine.setScript(script);
     page.clickDial();
-    QVERIFY(page.waitForState(Provider::Error));
+    QTRY_COMPARE(page.model().value("error").toString(), engineError);
+    if (state == Provider::Disconnected) {
+        QVERIFY(page.waitForState(Provider::Error));
+        page.harness.provider->cancelConnection();
+    } else if (state == Provider::Disconnecting) {
+        QVERIFY(page.waitForState(Provider::Connected));
+        page.clickDial();
+    } else {
+        QVERIFY(page.waitForState(state));
+    }
+    QCOMPARE(page.state(), state);
+
     QCOMPARE(page.text("statusText"), engineError);
     QCOMPARE(page.colour("statusText"), page.theme("danger"));
-    QCOMPARE(page.harness.item("connectDial")->property("text").toString(),
-             QStringLiteral("اتصال دوباره"));
+    QCOMPARE(accessible(page.harness.item("statusPill"))->text(QAccessible::Name), engineError);
+    QCOMPARE(page.harness.item("connectDial")->property("text").toString(), caption);
+    QCOMPARE(page.harness.warnings(), QStringList());
+}
+
+// While renewals go unanswered the tunnel stays up, and the page says so quietly.
+void DashboardPageTest::aRenewalWithoutAnAnswerShowsAQuietNote()
+{
+    bool serviceDown = false; // before the page, whose service answers with it
+    Dashboard page;
+    ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
+    timeouts.renewMs = 1500;
+    timeouts.renewRetryMs = 50;
+    timeouts.renewRetryMaxMs = 100;
+    page.harness.provider->setTimeouts(timeouts);
+    page.harness.service.setResponder("game-profile", [&](const FakeAccountService::Request &r) {
+        if (r.json().value("action").toString() == QLatin1String("connect"))
+            return Answer::json({{"profile", QString::fromUtf8(EngineFixture::validProfile())}});
+        return serviceDown ? Answer::json({}, 503) : Answer::json({});
+    });
+    QVERIFY(page.start());
+    QQuickItem *note = page.harness.item("renewalNote");
+    QVERIFY(note);
+    QVERIFY(!note->isVisible());
+    page.engineFixture.engine.setScript({StandinEngine::printConnected(30, 0)});
+    page.clickDial();
+    QVERIFY(page.waitForState(Provider::Connected));
+
+    serviceDown = true;
+    QTRY_VERIFY(note->isVisible());
+    QCOMPARE(page.state(), int(Provider::Connected));
+    QCOMPARE(page.text("statusText"), QStringLiteral("متصل · WireGuard"));
+    QCOMPARE(page.text("renewalNote"),
+             QStringLiteral("تمدید مجوز اتصال انجام نشد؛ اتصال برقرار است و دوباره "
+                            "تلاش می‌شود."));
+    QCOMPARE(page.colour("renewalNote"), page.theme("warning"));
+    QCOMPARE(accessible(note)->text(QAccessible::Name), page.text("renewalNote"));
+
+    serviceDown = false;
+    QTRY_VERIFY(!note->isVisible());
+    QCOMPARE(page.state(), int(Provider::Connected));
+    QVERIFY(!page.harness.toastShown());
     QCOMPARE(page.harness.warnings(), QStringList());
 }
 

@@ -3,6 +3,8 @@
 #include "QmlHarness.h"
 #include "support/TestEnvironment.h"
 
+#include <QAccessible>
+#include <QColor>
 #include <QFont>
 #include <QFontDatabase>
 #include <QGlyphRun>
@@ -97,6 +99,34 @@ QStringList facesDrawing(const QString &text)
     for (const QGlyphRun &run : layout.glyphRuns())
         faces.append(run.rawFont().familyName());
     return faces;
+}
+
+// The file dialog that Qt Quick shows where the desktop offers none, while it is open.
+QObject *openFileDialog(QmlHarness &harness)
+{
+    for (QObject *dialog : harness.window()->findChildren<QObject *>())
+        if (dialog->inherits("QQuickFileDialogImpl") && dialog->property("visible").toBool())
+            return dialog;
+    return nullptr;
+}
+
+// The captions of a dialog's buttons, accepting button first.
+QStringList buttonCaptions(QObject *dialog)
+{
+    QStringList captions;
+    QList<QObject *> pending{QmlHarness::findNamed(dialog, "fileDialogButtons")};
+    while (!pending.isEmpty()) {
+        QObject *object = pending.takeFirst();
+        auto *button = qobject_cast<QQuickItem *>(object);
+        if (button && button->inherits("QQuickAbstractButton") && button->isVisible() &&
+            !captions.contains(button->property("text").toString()))
+            captions.append(button->property("text").toString());
+        pending.append(QmlHarness::sceneChildren(object));
+    }
+    std::sort(captions.begin(), captions.end(), [](const QString &a, const QString &b) {
+        return a != QStringLiteral("انصراف") && b == QStringLiteral("انصراف");
+    });
+    return captions;
 }
 
 } // namespace
@@ -374,6 +404,134 @@ private slots:
                 }
             }
         }
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    // Selecting a destination makes its caption bold; the caption keeps its number of lines
+    // and the button its height, at every text size.
+    void aDestinationKeepsItsSizeWhenSelected()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(harness.signIn());
+        for (int scale = 85; scale <= 130; scale += 5) {
+            harness.provider->savePreferences(false, scale);
+            for (int index = 0; index < 8; ++index) {
+                const QString where = QStringLiteral("%1 at %2%").arg(titles[index]).arg(scale);
+                QQuickItem *button = harness.item("destination" + QString::number(index));
+                harness.window()->setProperty("current", index == 0 ? 1 : 0);
+                QVERIFY(QQuickTest::qWaitForPolish(harness.window()));
+                const qreal height = button->height();
+                const int lines = captionOf(button)->property("lineCount").toInt();
+                harness.window()->setProperty("current", index);
+                QVERIFY(QQuickTest::qWaitForPolish(harness.window()));
+                QVERIFY2(captionOf(button)->property("font").value<QFont>().bold(),
+                         qPrintable(where));
+                QVERIFY2(button->height() == height, qPrintable(where));
+                QVERIFY2(captionOf(button)->property("lineCount").toInt() == lines,
+                         qPrintable(where));
+                QVERIFY2(!captionOf(button)->property("truncated").toBool(), qPrintable(where));
+            }
+        }
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void aLongDisplayNameLeavesThePageTitleWhole_data()
+    {
+        QTest::addColumn<int>("scale");
+        QTest::newRow("85") << 85;
+        QTest::newRow("100") << 100;
+        QTest::newRow("130") << 130;
+    }
+
+    // The account button elides a long display name on one line; the page title beside it
+    // shows whole on every page.
+    void aLongDisplayNameLeavesThePageTitleWhole()
+    {
+        QFETCH(int, scale);
+        const QString name = QStringLiteral("ا").repeated(4) +
+                             QStringLiteral(" نام بسیار بلند").repeated(3) +
+                             QStringLiteral(" بازیکن").repeated(4); // 77 characters
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QJsonObject reply = FakeAccountService::signInReply();
+        reply["display_name"] = name;
+        harness.service.setAnswer("login", FakeAccountService::Answer::json(reply));
+        harness.provider->savePreferences(false, scale);
+        harness.account->signIn(QStringLiteral("player"), QStringLiteral("secret"));
+        QTRY_VERIFY(harness.item("mainLayout"));
+        QQuickItem *account = harness.item("accountButton");
+        QQuickItem *title = harness.item("pageTitle");
+        QQuickItem *header = title->parentItem();
+        for (int index = 0; index < 8; ++index) {
+            harness.window()->setProperty("current", index);
+            QVERIFY(QQuickTest::qWaitForPolish(harness.window()));
+            QCOMPARE(title->property("text").toString(), titles[index]);
+            QVERIFY2(title->width() >= title->implicitWidth(), qPrintable(titles[index]));
+            const QRectF titleBox =
+                title->mapRectToItem(header, QRectF(0, 0, title->width(), title->height()));
+            const QRectF accountBox =
+                account->mapRectToItem(header, QRectF(0, 0, account->width(), account->height()));
+            QVERIFY2(titleBox.right() <= header->width(), qPrintable(titles[index]));
+            QVERIFY2(accountBox.left() >= 0 && accountBox.right() < titleBox.left(),
+                     qPrintable(titles[index]));
+            QCOMPARE(captionOf(account)->property("lineCount").toInt(), 1);
+            QVERIFY(captionOf(account)->property("truncated").toBool());
+        }
+        QCOMPARE(QAccessible::queryAccessibleInterface(account)->text(QAccessible::Name), name);
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    void fileDialogsAreThemedAndCloseWithTheSession_data()
+    {
+        QTest::addColumn<int>("destination");
+        QTest::addColumn<QString>("dialog");
+        QTest::addColumn<QString>("title");
+        QTest::addColumn<QString>("accept");
+        QTest::addColumn<QString>("filter");
+        QTest::newRow("launch file")
+            << 1 << "launchFileDialog" << QStringLiteral("انتخاب فایل اجرایی")
+            << QStringLiteral("انتخاب") << "Executable (*.exe)";
+        QTest::newRow("added entry's file")
+            << 1 << "addGameFileDialog" << QStringLiteral("انتخاب فایل اجرایی")
+            << QStringLiteral("انتخاب") << "Executable (*.exe)";
+        QTest::newRow("report") << 5 << "csvSaveDialog" << QStringLiteral("ذخیرهٔ گزارش CSV")
+                                << QStringLiteral("ذخیره") << "CSV (*.csv)";
+    }
+
+    // Without a desktop's own dialog (as here, offscreen) the client's fallback dialog shows,
+    // in Persian and the window's colours; when the session ends it closes with the pages.
+    void fileDialogsAreThemedAndCloseWithTheSession()
+    {
+        QFETCH(int, destination);
+        QFETCH(QString, dialog);
+        QFETCH(QString, title);
+        QFETCH(QString, accept);
+        QFETCH(QString, filter);
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(harness.signIn());
+        harness.window()->setProperty("current", destination);
+        QTRY_VERIFY(harness.find(dialog));
+        // Nothing keeps the desktop's own dialog from showing where the session has one.
+        const int dontUseNativeDialog = 0x10; // QFileDialogOptions::DontUseNativeDialog
+        QCOMPARE(harness.find(dialog)->property("options").toInt() & dontUseNativeDialog, 0);
+        QMetaObject::invokeMethod(harness.find(dialog), "open");
+        QTRY_VERIFY(harness.find(dialog)->property("visible").toBool());
+
+        QObject *shown = nullptr;
+        QTRY_VERIFY((shown = openFileDialog(harness)));
+        QCOMPARE(QmlHarness::findNamed(shown, "fileDialogTitle")->property("text").toString(),
+                 title);
+        QCOMPARE(buttonCaptions(shown), (QStringList{accept, QStringLiteral("انصراف")}));
+        QCOMPARE(QmlHarness::findNamed(shown, "fileDialogFilter")->property("displayText"), filter);
+        QCOMPARE(
+            shown->property("background").value<QObject *>()->property("color").value<QColor>(),
+            QColor(QStringLiteral("#211729")));
+
+        harness.account->signOut();
+        QTRY_VERIFY(harness.item("loginName"));
+        QTRY_VERIFY(!openFileDialog(harness));
         QCOMPARE(harness.warnings(), QStringList());
     }
 

@@ -6,9 +6,13 @@
 #include <QAccessible>
 #include <QTest>
 
+#include <signal.h>
+
 namespace {
 
 const QString noTests = QStringLiteral("هنوز تستی ثبت نشده است.");
+const QString engineStopped = QStringLiteral("موتور اتصال متوقف شد.");
+const QString sessionLost = QStringLiteral("نشست حساب پایان یافت.");
 const QString notConnected = QStringLiteral(
     "ابتدا به نود وصل شوید تا زمان دست‌دهی در دسترس باشد.");
 
@@ -105,6 +109,71 @@ private slots:
         QVERIFY(lines.first().startsWith(QStringLiteral("2025-03-04T10:00:11")));
         QVERIFY(lines.last().startsWith(QStringLiteral("2025-03-04T10:00:04")));
         QCOMPARE(chartValues(client.harness).size(), 12);
+    }
+
+    // The newest test is the first of the model's "tests": each new record replaces the
+    // gauge's reading and the last test's node, whichever node it was taken on.
+    void theGaugeAndTheLastTestFollowTheNewestRecord()
+    {
+        LiveClient client({QStringLiteral("n1"), QStringLiteral("n2")});
+        QVERIFY(client.start());
+        QVERIFY(client.open(4));
+        const QList<QPair<QString, int>> records{
+            {QStringLiteral("n1"), 30}, {QStringLiteral("n2"), 40}, {QStringLiteral("n1"), 50}};
+        for (const auto &[node, rtt] : records) {
+            client.harness.provider->selectServer(node);
+            QVERIFY(client.connect(StandinEngine::printConnected(rtt, 0)));
+            QTRY_COMPARE(client.model().value("gateway").toMap().value("rtt"), QVariant(rtt));
+            client.harness.click(client.harness.item("pingRecord"));
+            QCOMPARE(gaugeReading(client.harness), QStringLiteral("%1 ms").arg(rtt));
+            QCOMPARE(text(client.harness, "pingLastServer"), QStringLiteral("آخرین تست  ") + node);
+            QVERIFY(testLines(client.harness)
+                        .first()
+                        .endsWith(QStringLiteral("   ·   %1   ·   %2 ms").arg(node).arg(rtt)));
+            QVERIFY(client.disconnect());
+        }
+        QCOMPARE(testLines(client.harness).size(), 3);
+        QCOMPARE(chartValues(client.harness), (QVariantList{30, 40, 50}));
+        QCOMPARE(client.harness.warnings(), QStringList());
+    }
+
+    // An engine that dies while this page is open is told here too, not only on the dashboard.
+    void anEngineEndingByItselfIsToldOnThisPage()
+    {
+        LiveClient client;
+        QVERIFY(client.start());
+        QVERIFY(client.open(4));
+        QVERIFY(client.connect(StandinEngine::printConnected(30, 0)));
+        QVERIFY(!client.harness.toastShown());
+
+        QCOMPARE(::kill(pid_t(client.launch.engine.pid(1)), SIGKILL), 0);
+        QTRY_VERIFY(client.harness.toastShown());
+        QCOMPARE(client.harness.toastMessage(), engineStopped);
+        QCOMPARE(client.state(), int(Provider::Error));
+        QCOMPARE(client.model().value("error").toString(), engineStopped);
+        QCOMPARE(client.harness.window()->property("current").toInt(), 4);
+        QVERIFY(client.harness.item("pingRecord"));
+        QCOMPARE(client.harness.warnings(), QStringList());
+    }
+
+    // The service ending the account session mid-connection (here by refusing a renewal)
+    // takes the window back to the sign-in page, which says why.
+    void aSessionEndedByTheServiceIsToldOnTheSignInPage()
+    {
+        LiveClient client;
+        QVERIFY(client.start());
+        QVERIFY(client.open(4));
+        QVERIFY(client.connect(StandinEngine::printConnected(30, 0)));
+
+        client.harness.service.setAnswer(QStringLiteral("game-profile"),
+                                         FakeAccountService::Answer::json({}, 401));
+        QTRY_VERIFY(client.harness.item("loginError"));
+        QCOMPARE(text(client.harness, "loginError"), sessionLost);
+        QVERIFY(client.harness.item("loginError")->isVisible());
+        QVERIFY(!client.harness.item("mainLayout"));
+        QTRY_VERIFY(client.launch.engine.inputClosed(1));
+        QTRY_COMPARE(client.state(), int(Provider::Disconnected));
+        QCOMPARE(client.harness.warnings(), QStringList());
     }
 
     void recordingWhileDisconnectedIsRefused()

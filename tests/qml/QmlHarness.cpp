@@ -98,6 +98,7 @@ bool QmlHarness::start()
     engine.reset();
     engine = std::make_unique<QQmlApplicationEngine>();
     Startup::publish(*engine->rootContext(), *provider, *account);
+    Startup::useOwnFileDialog(*engine);
     engine->load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     m_window = qobject_cast<QQuickWindow *>(Startup::mainWindow(*engine));
     return m_window && QTest::qWaitForWindowExposed(m_window);

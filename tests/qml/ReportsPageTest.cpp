@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 #include <memory>
 
@@ -136,6 +137,8 @@ private slots:
     void anEmptyHistoryShowsDashesAndExportsTheHeader();
     void filtersFollowThePeriodAndTheGame_data();
     void filtersFollowThePeriodAndTheGame();
+    void theDropDownsShowEveryEntryWhole_data();
+    void theDropDownsShowEveryEntryWhole();
 
 private:
     // The client with the whole history filed, on the Reports page; made once.
@@ -269,6 +272,41 @@ void ReportsPageTest::filtersFollowThePeriodAndTheGame()
     client->harness.provider->exportCsv(QUrl::fromLocalFile(reference), game, days);
     QCOMPARE(readFile(target), readFile(reference));
     QCOMPARE(readFile(target).count("\r\n"), shown.size() + 1);
+    QCOMPARE(ui.warnings(), QStringList());
+}
+
+void ReportsPageTest::theDropDownsShowEveryEntryWhole_data()
+{
+    QTest::addColumn<int>("scale");
+    QTest::newRow("100") << 100;
+    QTest::newRow("130") << 130;
+}
+
+// Each drop-down is as wide as its longest entry, so that every choice shows whole, and the
+// row still fits the page.
+void ReportsPageTest::theDropDownsShowEveryEntryWhole()
+{
+    QFETCH(int, scale);
+    LiveClient client;
+    QVERIFY(client.start());
+    client.harness.provider->savePreferences(false, scale);
+    QQuickItem *page = client.open(5);
+    QVERIFY(page);
+    QmlHarness &ui = client.harness;
+    for (const char *name : {"reportsPeriod", "reportsGame"}) {
+        QQuickItem *box = ui.item(QString::fromLatin1(name));
+        auto *shown = box->property("contentItem").value<QQuickItem *>();
+        const int count = box->property("count").toInt();
+        QVERIFY(count >= 3);
+        for (int index = 0; index < count; ++index) {
+            box->setProperty("currentIndex", index);
+            QVERIFY(QQuickTest::qWaitForPolish(ui.window()));
+            QVERIFY2(!shown->property("truncated").toBool(),
+                     qPrintable(shown->property("text").toString()));
+        }
+        const QRectF place = box->mapRectToItem(page, QRectF(0, 0, box->width(), box->height()));
+        QVERIFY2(place.left() >= 0 && place.right() <= page->width(), name);
+    }
     QCOMPARE(ui.warnings(), QStringList());
 }
 

@@ -149,7 +149,8 @@ void RoutesPageTest::thePathAndTheCheckFollowTheConnection()
 
     harness->provider->connectSession();
     QTRY_COMPARE(model()["state"].toInt(), int(Provider::Connected));
-    QCOMPARE(text("routesWireGuard"), QStringLiteral("WireGuard · ۱"));
+    // A Latin technical line with Latin digits.
+    QCOMPARE(text("routesWireGuard"), QStringLiteral("WireGuard · 1"));
     QVERIFY(!harness->item("routesPicker")->isEnabled());
     harness->click(harness->item("routesCheck"));
     QCOMPARE(notices.size(), 1);

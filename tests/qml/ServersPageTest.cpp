@@ -17,6 +17,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QtQuickTest/quicktest.h>
 
 namespace {
 
@@ -58,6 +59,7 @@ private slots:
     void noTestWhileConnectedAndOneAsSoonAsDisconnected();
     void theStatusLineNamesWhatKeepsTheTestFromRunning_data();
     void theStatusLineNamesWhatKeepsTheTestFromRunning();
+    void theRegionPickerKeepsItsPreferredWidth();
 
 private:
     // Signs in with these nodes offered and opens the Servers page.
@@ -398,6 +400,22 @@ void ServersPageTest::theStatusLineNamesWhatKeepsTheTestFromRunning()
         QVERIFY(model()["regionPings"].toMap().isEmpty());
         QVERIFY(!harness->item("serversRetest")->isEnabled());
     }
+    QCOMPARE(harness->warnings(), QStringList());
+}
+
+// The region picker takes its preferred width at every text size; the stretch beside it takes
+// the rest of the row.
+void ServersPageTest::theRegionPickerKeepsItsPreferredWidth()
+{
+    openWith({node("n1", "ms20-r3.test")});
+    for (int scale : {85, 100, 130}) {
+        harness->provider->savePreferences(false, scale);
+        QVERIFY(QQuickTest::qWaitForPolish(harness->window()));
+        QQuickItem *picker = harness->item("serversRegionPicker");
+        QCOMPARE(picker->width(), 195.0);
+        QCOMPARE(harness->item("regionChoice")->width(), 195.0);
+    }
+    QTRY_VERIFY(testFinished(1));
     QCOMPARE(harness->warnings(), QStringList());
 }
 

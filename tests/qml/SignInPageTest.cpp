@@ -259,6 +259,28 @@ private slots:
         harness.click(reveal);
         QCOMPARE(password->property("echoMode").toInt(), 2);
     }
+
+    // Tab from the password field reaches the reveal button, which then shows its focus ring.
+    void theRevealButtonShowsAFocusRingFromTheKeyboard()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QQuickItem *reveal = harness.item("passwordVisibility");
+        QQuickItem *ring = harness.item("passwordVisibilityRing");
+        QVERIFY(ring);
+        QVERIFY(!ring->isVisible());
+        harness.item("loginPassword")->forceActiveFocus(Qt::TabFocusReason);
+        QTest::keyClick(harness.window(), Qt::Key_Tab);
+        QVERIFY(reveal->hasActiveFocus());
+        QVERIFY(ring->isVisible());
+        QCOMPARE(ring->property("border").value<QObject *>()->property("color").value<QColor>(),
+                 QColor(QStringLiteral("#edcdff")));
+        QCOMPARE(ring->property("border").value<QObject *>()->property("width").toReal(), 2.0);
+        // A click gives the focus back to the field, without a ring.
+        harness.click(reveal);
+        QVERIFY(!ring->isVisible());
+        QCOMPARE(harness.warnings(), QStringList());
+    }
 };
 
 QTEST_MAIN(SignInPageTest)

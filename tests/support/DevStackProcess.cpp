@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 
 DevStackProcess::DevStackProcess()
@@ -22,15 +23,16 @@ QByteArray DevStackProcess::config(const QStringList &nodes)
            nodes.join(QLatin1Char(',')).toUtf8() + "]}]}";
 }
 
-bool DevStackProcess::start(const QByteArray &configuration)
+bool DevStackProcess::start(const QByteArray &configuration, const QStringList &arguments)
 {
     QFile file(folder.filePath(QStringLiteral("devstack.json")));
     if (!file.open(QIODevice::WriteOnly) || file.write(configuration) != configuration.size())
         return false;
     file.close();
     process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tovrin-devstack"),
-                  {QStringLiteral("--config"), file.fileName(), QStringLiteral("--log"),
-                   folder.filePath(QStringLiteral("requests.log"))});
+                  QStringList{QStringLiteral("--config"), file.fileName(), QStringLiteral("--log"),
+                              folder.filePath(QStringLiteral("requests.log"))} +
+                      arguments);
     if (!process.waitForStarted())
         return false;
     const QDeadlineTimer deadline(10000);
@@ -83,6 +85,13 @@ QStringList DevStackProcess::requestLog() const
     if (!file.open(QIODevice::ReadOnly))
         return {};
     return QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+}
+
+int DevStackProcess::openDescriptors() const
+{
+    return int(QDir(QStringLiteral("/proc/%1/fd").arg(process.processId()))
+                   .entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::System)
+                   .size());
 }
 
 void DevStackProcess::stop()

@@ -23,9 +23,9 @@ public:
     // "r". Each node is a JSON object text such as {"id":"n2","name":"n2","delayMs":2}.
     static QByteArray config(const QStringList &nodes);
 
-    // Writes the configuration, starts the stack and waits for its origin line. False when it
-    // did not start (errors() then holds its standard error).
-    bool start(const QByteArray &configuration);
+    // Writes the configuration, starts the stack (with these further arguments) and waits for
+    // its origin line. False when it did not start (errors() then holds its standard error).
+    bool start(const QByteArray &configuration, const QStringList &arguments = {});
     QString origin() const { return m_origin; }
     QString errors();
     // The exit code once the process has ended by itself (for refused configurations).
@@ -34,6 +34,8 @@ public:
     QString command(const QString &line);
     // The request log: one "<time> <method> <path> <status>" line per request.
     QStringList requestLog() const;
+    // The descriptors the stack holds open (Linux).
+    int openDescriptors() const;
     void stop();
 
 private:

@@ -5,6 +5,8 @@
 #include <QTimer>
 #include <QUrl>
 
+#include <memory>
+
 namespace {
 
 QByteArray reasonPhrase(int status)
@@ -82,6 +84,23 @@ FakeAccountService::Answer FakeAccountService::Answer::delayed(int ms) const
 {
     Answer answer = *this;
     answer.delayMs = ms;
+    return answer;
+}
+
+FakeAccountService::Answer FakeAccountService::Answer::streamed(qint64 bytes, bool announced)
+{
+    Answer answer;
+    answer.streamedBytes = bytes;
+    answer.announced = announced;
+    return answer;
+}
+
+FakeAccountService::Answer FakeAccountService::Answer::dripped(const QByteArray &body,
+                                                               int intervalMs)
+{
+    Answer answer;
+    answer.body = body;
+    answer.dripMs = intervalMs;
     return answer;
 }
 
@@ -275,9 +294,52 @@ void FakeAccountService::reply(QTcpSocket *socket, const Answer &answer)
         response += "Content-Type: " + answer.contentType + "\r\n";
     for (const auto &[name, value] : answer.headers)
         response += name + ": " + value + "\r\n";
-    response += "Content-Length: " + QByteArray::number(answer.body.size()) + "\r\n";
+    const bool streams = answer.streamedBytes > 0;
+    if (!streams || answer.announced)
+        response += "Content-Length: " +
+                    QByteArray::number(streams ? answer.streamedBytes : answer.body.size()) +
+                    "\r\n";
     response += "Connection: close\r\n\r\n";
-    response += answer.body;
     socket->write(response);
-    socket->disconnectFromHost();
+    if (streams) {
+        stream(socket, answer.streamedBytes);
+    } else if (answer.dripMs > 0) {
+        drip(socket, answer.body, answer.dripMs);
+    } else {
+        socket->write(answer.body);
+        socket->disconnectFromHost();
+    }
+}
+
+void FakeAccountService::stream(QTcpSocket *socket, qint64 bytes)
+{
+    static const QByteArray blanks(64 * 1024, ' ');
+    auto left = std::make_shared<qint64>(bytes);
+    const auto writeMore = [this, socket, left] {
+        while (*left > 0 && socket->bytesToWrite() < 4 * blanks.size()) {
+            const qint64 size = qMin<qint64>(*left, blanks.size());
+            socket->write(blanks.constData(), size);
+            *left -= size;
+            streamed += size;
+        }
+        if (*left == 0)
+            socket->disconnectFromHost();
+    };
+    connect(socket, &QTcpSocket::bytesWritten, socket, writeMore);
+    writeMore();
+}
+
+void FakeAccountService::drip(QTcpSocket *socket, const QByteArray &body, int intervalMs)
+{
+    auto *timer = new QTimer(socket);
+    auto sent = std::make_shared<qsizetype>(0);
+    connect(timer, &QTimer::timeout, socket, [socket, body, sent, timer] {
+        if (*sent < body.size()) {
+            socket->write(body.mid((*sent)++, 1));
+            return;
+        }
+        timer->stop();
+        socket->disconnectFromHost();
+    });
+    timer->start(intervalMs);
 }

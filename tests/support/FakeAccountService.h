@@ -60,12 +60,21 @@ public:
         // request once more when its connection closes without a reply, so give a closing
         // answer with setAnswer() or a responder, not queueAnswer().
         bool closeWithoutReply = false;
+        // Hostile answers. streamedBytes > 0: instead of the body, that many blanks, written
+        // as fast as the client takes them; announced in Content-Length when `announced`,
+        // else ended only by closing the connection. dripMs > 0: the head at once, then the
+        // body one byte every dripMs.
+        qint64 streamedBytes = 0;
+        bool announced = true;
+        int dripMs = 0;
 
         static Answer json(const QJsonObject &object, int status = 200);
         static Answer raw(const QByteArray &body, int status = 200);
         static Answer closed();
         static Answer redirect(const QString &location, int status = 302);
         Answer delayed(int ms) const;
+        static Answer streamed(qint64 bytes, bool announced);
+        static Answer dripped(const QByteArray &body, int intervalMs);
     };
 
     struct Request
@@ -119,6 +128,9 @@ public:
 
     // Number of connections currently open to the service.
     int openConnections() const { return int(buffers.size()); }
+    // Bytes of streamed answers handed to the connections so far (at most 256 KiB more than
+    // the clients have taken).
+    qint64 streamedBytes() const { return streamed; }
 
 signals:
     // Emitted once a request has been read in full and recorded, before it is answered.
@@ -129,6 +141,8 @@ private:
     void readRequest(QTcpSocket *socket);
     Answer answerFor(const Request &request);
     void reply(QTcpSocket *socket, const Answer &answer);
+    void stream(QTcpSocket *socket, qint64 bytes);
+    static void drip(QTcpSocket *socket, const QByteArray &body, int intervalMs);
 
     QTcpServer server;
     QHash<QTcpSocket *, QByteArray> buffers;
@@ -136,4 +150,5 @@ private:
     QHash<QString, QQueue<Answer>> queuedAnswers;
     QHash<QString, std::function<Answer(const Request &)>> responders;
     QList<Request> recorded;
+    qint64 streamed = 0;
 };

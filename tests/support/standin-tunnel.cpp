@@ -18,6 +18,9 @@
 // Script, one command per line, run after the start line was read:
 //   after <ms>          wait that many milliseconds
 //   print <text>        write <text> and a line feed to standard output
+//   raw <text>          write <text> to standard output, without a line feed
+//   fill <bytes>        write that many "x" to standard output, without a line feed
+//   flood <n> <text>    write <text> and a line feed n times, in large writes
 //   stderr <text>       write <text> and a line feed to standard error
 //   ignore-close        from here on, the end of standard input no longer ends the run
 //   exit <code>         exit at once with that code
@@ -27,6 +30,7 @@
 // "after" or at the end), the end of standard input ends it with code 0 unless
 // "ignore-close" was given.
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -138,6 +142,25 @@ std::vector<std::string> readScript()
     return lines;
 }
 
+void writeOutput(const std::string &text)
+{
+    std::fwrite(text.data(), 1, text.size(), stdout);
+    std::fflush(stdout);
+}
+
+// Writes `unit` `count` times in writes of about a megabyte; blocks while the reader lags.
+void writeRepeated(const std::string &unit, long long count)
+{
+    const long long perChunk =
+        std::max<long long>(1, (1 << 20) / static_cast<long long>(unit.size()));
+    std::string chunk;
+    for (long long i = 0; i < std::min(count, perChunk); ++i)
+        chunk += unit;
+    for (long long left = count; left > 0; left -= perChunk)
+        std::fwrite(chunk.data(), 1, unit.size() * std::size_t(std::min(left, perChunk)), stdout);
+    std::fflush(stdout);
+}
+
 void runCommand(const std::string &line)
 {
     const auto space = line.find(' ');
@@ -150,6 +173,13 @@ void runCommand(const std::string &line)
     } else if (command == "print") {
         std::fputs((argument + "\n").c_str(), stdout);
         std::fflush(stdout);
+    } else if (command == "raw") {
+        writeOutput(argument);
+    } else if (command == "fill") {
+        writeRepeated(std::string(1, 'x'), std::stoll(argument));
+    } else if (command == "flood") {
+        const auto gap = argument.find(' ');
+        writeRepeated(argument.substr(gap + 1) + "\n", std::stoll(argument.substr(0, gap)));
     } else if (command == "stderr") {
         std::fputs((argument + "\n").c_str(), stderr);
         std::fflush(stderr);
