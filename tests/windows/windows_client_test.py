@@ -96,16 +96,18 @@ class Machine:
 
     def registry(self, key, value=None):
         """The value's data, or None; with no value, whether the key exists."""
-        query = ["reg", "query", key] + (["/v", value] if value else [])
+        query = ["reg", "query", key] + (["/ve"] if value == "" else ["/v", value] if value else [])
         result = self.wine(*query, check=False)
         if result.returncode != 0:
             return None
         if value is None:
             return True
+        # "    NAME    REG_TYPE    DATA" (a name may hold blanks; the default value is "(Default)")
+        wanted = "(Default)" if value == "" else value
         for line in result.stdout.splitlines():
-            parts = line.strip().split(None, 2)
-            if len(parts) >= 2 and parts[0].lower() == value.lower() and parts[1].startswith("REG_"):
-                return parts[2] if len(parts) > 2 else ""
+            match = re.match(r"^ {4}(.+?) {4}(REG_\w+)(?: {4}(.*))?$", line.rstrip("\r"))
+            if match and match.group(1).lower() == wanted.lower():
+                return match.group(3) or ""
         return None
 
     def start_devstack(self):
@@ -223,7 +225,8 @@ def case_installer(machine):
     check(not (folder / "tovrin-tunnel.exe").exists(), "the development engine is not installed")
     check(machine.path(SHORTCUT).exists(), "the Start-menu shortcut")
     command = machine.registry(SCHEME_KEY + r"\shell\open\command", "")
-    check(command is None or "tovrin-desktop.exe" in (command or ""), "scheme command")
+    check((command or "").lower().endswith(r'\programs\tovrin\tovrin-desktop.exe" "%1"'),
+          f"the scheme opens the installed client ({command})")
     check(machine.registry(SCHEME_KEY, "URL Protocol") is not None, "the link scheme is registered")
     check(machine.registry(UNINSTALL_KEY, "UninstallString") is not None, "the uninstall entry")
     check(machine.registry(UNINSTALL_KEY, "DisplayVersion") not in (None, ""), "its version")

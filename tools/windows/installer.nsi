@@ -4,7 +4,8 @@
 ; user's list of installed programs and the tovrin: link scheme (the client registers the scheme
 ; itself at start too). The uninstaller removes all of that; the user's settings and data only
 ; when asked (silently: uninstall.exe /S /REMOVESETTINGS).
-Unicode true
+; A 64-bit installer, like the client it installs (Wine here runs 64-bit programs only).
+Target amd64-unicode
 !include MUI2.nsh
 !include FileFunc.nsh
 
@@ -34,12 +35,13 @@ VIProductVersion "${VERSION}.0"
 VIAddVersionKey /LANG=${LANG_FARSI} "ProductName" "${PRODUCT}"
 VIAddVersionKey /LANG=${LANG_FARSI} "FileVersion" "${VERSION}"
 VIAddVersionKey /LANG=${LANG_FARSI} "FileDescription" "${PRODUCT} Setup"
+VIAddVersionKey /LANG=${LANG_FARSI} "LegalCopyright" "${PRODUCT}"
 
 Section
   SetShellVarContext current
-  SetOutPath "$INSTDIR"
   ; A new version replaces the old one whole: no file of an older layout stays behind.
   RMDir /r "$INSTDIR"
+  SetOutPath "$INSTDIR"
   File /r "${DIST}\*.*"
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateShortcut "$SMPROGRAMS\${PRODUCT}.lnk" "$INSTDIR\tovrin-desktop.exe"
