@@ -102,7 +102,8 @@ private slots:
     void staleDuplicateGrantStartsNoSecondEngine();
     void refusedOrUnusableGrantEndsInError_data();
     void refusedOrUnusableGrantEndsInError();
-    void engineExitingAtOnceIsAnError();
+    void engineExitingByItselfIsAnError_data();
+    void engineExitingByItselfIsAnError();
     void engineNeverConnectingIsKilledAtTheDeadline();
     void engineIgnoringClosedInputIsKilledAtTheStopDeadline();
     void lineThatIsNotJsonOnlyEmitsChanged();
@@ -464,17 +465,35 @@ void EngineSessionTest::refusedOrUnusableGrantEndsInError()
     QCOMPARE(f.engine.runCount(), 0);
 }
 
-void EngineSessionTest::engineExitingAtOnceIsAnError()
+void EngineSessionTest::engineExitingByItselfIsAnError_data()
 {
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("sessions");
+    QTest::newRow("at once") << QStringList{QStringLiteral("exit 0")} << engineStopped << 0;
+    // The engine's error line was told already; its exit does not tell it a second time.
+    const QString engineError = QStringLiteral("خطای موتور: تونل قطع شد");
+    QTest::newRow("after an error line")
+        << QStringList{StandinEngine::printConnected(20, 0),
+                       QStringLiteral("print {\"error\":\"%1\"}").arg(engineError),
+                       QStringLiteral("exit 1")}
+        << engineError << 1;
+}
+
+void EngineSessionTest::engineExitingByItselfIsAnError()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QString, message);
+    QFETCH(int, sessions);
     EngineFixture f;
     f.start();
-    f.engine.setScript({QStringLiteral("exit 0")});
+    f.engine.setScript(script);
     QVERIFY(f.connectAndGrant());
     QTRY_COMPARE(f.state(), int(Provider::Error));
-    QCOMPARE(f.message(), engineStopped);
-    // An end the user did not ask for is told on whatever page is open.
-    QCOMPARE(f.notices(), QStringList{engineStopped});
-    QVERIFY(f.sessions().isEmpty());
+    QCOMPARE(f.message(), message);
+    // An end the user did not ask for is told once, on whatever page is open.
+    QCOMPARE(f.notices(), QStringList{message});
+    QCOMPARE(f.sessions().size(), sessions);
 }
 
 void EngineSessionTest::engineNeverConnectingIsKilledAtTheDeadline()
@@ -579,10 +598,10 @@ void EngineSessionTest::floodingOrOverlongOutputIsCapped_data()
     QTest::newRow("100 MiB error line")
         << QStringList{connected, QStringLiteral("raw {\"error\":\""),
                        QStringLiteral("fill %1").arg(100 * mib), QStringLiteral("print \"}")}
-        << int(Provider::Error) << -1 << engineStopped << QStringList();
+        << int(Provider::Error) << -1 << engineStopped << QStringList{engineStopped};
     QTest::newRow("200 MiB without a line feed")
         << QStringList{connected, QStringLiteral("fill %1").arg(200 * mib)} << int(Provider::Error)
-        << -1 << engineStopped << QStringList();
+        << -1 << engineStopped << QStringList{engineStopped};
     QTest::newRow("200k connected lines")
         << QStringList{QStringLiteral(
                            "flood 200000 {\"connected\":true,\"rtt\":7,\"lossPercent\":0}"),
