@@ -50,11 +50,19 @@ bool succeeded(const QNetworkReply *reply)
     return httpStatus(reply) == 200 && reply->error() == QNetworkReply::NoError;
 }
 
-// No reply at all (refused, reset, timed out) or a server error: the service did not decide.
+// A connection-level failure (refused, reset, timed out, or cut off by the transfer timeout or
+// the deadline, even after the head of a 200 arrived) or a server error: the service did not
+// decide. A 4xx status is a refusal however its body ended, and a reply aborted for its size
+// did come: it counts as a refusal too.
 bool serviceUnavailable(const QNetworkReply *reply)
 {
     const int status = httpStatus(reply);
-    return status == 0 || (status >= 500 && status <= 599);
+    if ((status >= 400 && status <= 499) || LimitedNetworkAccess::exceededLimit(reply))
+        return false;
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool connectionFailed = error >= QNetworkReply::ConnectionRefusedError &&
+                                  error <= QNetworkReply::UnknownNetworkError;
+    return status == 0 || (status >= 500 && status <= 599) || connectionFailed;
 }
 
 QByteArray readBody(QNetworkReply *reply)

@@ -228,6 +228,13 @@ void AccountGameRequestsTest::readsTheProfileReply_data()
         << true << Answer::json({}, 499) << QByteArray() << failed;
     QTest::newRow("status 202 with a profile")
         << false << Answer::json({{"profile", "[Interface]"}}, 202) << QByteArray() << failed;
+    // A reply over the size limit is aborted, yet the service did answer: a refusal, not a
+    // renewal to try again.
+    const qint64 overLimit = LimitedNetworkAccess::replyLimit * 2;
+    QTest::newRow("renew answered too large")
+        << true << Answer::streamed(overLimit, true) << QByteArray() << failed;
+    QTest::newRow("renew answered too long")
+        << true << Answer::streamed(overLimit, false) << QByteArray() << failed;
 }
 
 void AccountGameRequestsTest::readsTheProfileReply()
@@ -265,6 +272,10 @@ void AccountGameRequestsTest::renewalWithoutAnAnswerIsReportedApart_data()
     QTest::newRow("599") << Answer::raw("busy", 599) << failed;
     QTest::newRow("connection closed") << Answer::closed() << failed;
     QTest::newRow("no answer in time") << Answer::json({}).delayed(3000) << failed;
+    // The head of a 200 came, but the body did not arrive before the request's deadline.
+    const QByteArray body = QJsonDocument(QJsonObject{{"profile", QString(2000, QLatin1Char('p'))}})
+                                .toJson(QJsonDocument::Compact);
+    QTest::newRow("200 dripped past the deadline") << Answer::dripped(body, 20) << failed;
 }
 
 // A renewal that the service never decided on is reported on a signal of its own, so that the
@@ -276,6 +287,7 @@ void AccountGameRequestsTest::renewalWithoutAnAnswerIsReportedApart()
 
     AccountSession::Timeouts timeouts;
     timeouts.transferMs = 300;
+    timeouts.requestMs = 800;
     session->setTimeouts(timeouts);
     service->setAnswer("game-profile", answer);
     QSignalSpy answers(session.get(), &AccountSession::gameProfileReceived);
