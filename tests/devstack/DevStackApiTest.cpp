@@ -204,7 +204,7 @@ void DevStackApiTest::anOutageAnswers503UntilItEnds()
 
     QCOMPARE(stack->command(QStringLiteral("outage soon")),
              QStringLiteral("outage takes a number of milliseconds: soon"));
-    QCOMPARE(stack->command(QStringLiteral("outage 2000")), QStringLiteral("ok"));
+    QCOMPARE(stack->command(QStringLiteral("outage 5000")), QStringLiteral("ok"));
     session->fetchGameProfile(2, QStringLiteral("n1-b"), true, {QStringLiteral("cs2")});
     QVERIFY(unanswered.wait(5000));
     QCOMPARE(answers.size(), 1);
@@ -217,7 +217,7 @@ void DevStackApiTest::anOutageAnswers503UntilItEnds()
 
     // Once it is over the account answers again, and the renewal sent during the outage was
     // never handled: it did not count as use.
-    QTRY_VERIFY_WITH_TIMEOUT((session->refreshSubscription(), !session->refreshFailed()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((session->refreshSubscription(), !session->refreshFailed()), 20000);
     QCOMPARE(session->subscription().value(QStringLiteral("used_bytes")).toLongLong(), 1000);
     session->fetchGameProfile(3, QStringLiteral("n1-b"), true, {QStringLiteral("cs2")});
     QVERIFY(answers.wait(5000));

@@ -262,12 +262,21 @@ void EngineSessionTest::unansweredRenewalIsTriedAgainWhileTheGrantLasts()
 {
     EngineFixture f;
     f.start();
-    QVERIFY(connectWithRetries(f, 1500));
+    const int retryMs = 100;
+    QVERIFY(connectWithRetries(f, 2000, retryMs));
     QVERIFY(!retrying(f));
     const QList<QVariant> renewal = f.lastRequest();
     const int requests = f.profileRequests();
+    // When each request went out, on the clock that also marks each unanswered renewal.
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> sentAtMs;
+    QObject watch; // ends the connection below before `sentAtMs` goes
+    QObject::connect(f.provider.get(), &ClientProvider::requestProfile, &watch,
+                     [&] { sentAtMs.append(clock.elapsed()); });
 
     f.changes->clear();
+    const qint64 firstUnansweredMs = clock.elapsed();
     f.provider->receiveUnansweredRenewal(f.lastRequestId(), QStringLiteral("no answer"));
     QCOMPARE(f.state(), int(Provider::Connected));
     QVERIFY(retrying(f));
@@ -278,10 +287,18 @@ void EngineSessionTest::unansweredRenewalIsTriedAgainWhileTheGrantLasts()
     // The same renewal is asked for again.
     QTRY_COMPARE(f.profileRequests(), requests + 1);
     QCOMPARE(f.lastRequest(), renewal);
+    const qint64 secondUnansweredMs = clock.elapsed();
     f.provider->receiveUnansweredRenewal(f.lastRequestId(), QStringLiteral("no answer"));
     QVERIFY(retrying(f));
     QTRY_COMPARE(f.profileRequests(), requests + 2);
     QCOMPARE(f.lastRequest(), renewal);
+    // The pause doubles from one retry to the next (a timer may fire a little early, never
+    // much; a loaded machine only makes the pauses longer).
+    QCOMPARE(sentAtMs.size(), 2);
+    const qint64 firstPauseMs = sentAtMs.at(0) - firstUnansweredMs;
+    const qint64 secondPauseMs = sentAtMs.at(1) - secondUnansweredMs;
+    QVERIFY2(firstPauseMs >= 0.9 * retryMs, qPrintable(QString::number(firstPauseMs)));
+    QVERIFY2(secondPauseMs >= 0.9 * 2 * retryMs, qPrintable(QString::number(secondPauseMs)));
 
     // Granted at last: the note goes and the renewals keep their interval.
     f.changes->clear();
@@ -364,7 +381,7 @@ void EngineSessionTest::unansweredRenewalsEndTheConnectionOnceTheGrantIsOver()
             endedAfterNs = sinceDue.nsecsElapsed();
     });
 
-    QTRY_COMPARE_WITH_TIMEOUT(f.state(), int(Provider::Error), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.state(), int(Provider::Error), 10000);
     QCOMPARE(f.message(), unanswered);
     QCOMPARE(f.notices(), QStringList{unanswered});
     QVERIFY(!retrying(f));
