@@ -49,8 +49,10 @@ QString channelAddress(const QString &lock)
 bool deliver(std::intptr_t descriptor, const QByteArray &message)
 {
     QLocalSocket socket;
-    if (!socket.setSocketDescriptor(qintptr(descriptor)))
+    if (!socket.setSocketDescriptor(qintptr(descriptor))) {
+        platform::closeChannelConnection(descriptor); // not taken by the socket
         return false;
+    }
     const QByteArray line = message + '\n';
     qint64 written = 0;
     QObject::connect(&socket, &QLocalSocket::bytesWritten,
@@ -106,7 +108,10 @@ bool DesktopLink::start(const QStringList &arguments)
     const QFileInfo lock(lockFile.fileName());
     if (lock.exists() && !lock.isWritable())
         QFile::setPermissions(lock.filePath(), QFile::ReadOwner | QFile::WriteOwner);
-    if (lockFile.removeStaleLockFile() && lockFile.tryLock(0))
+    // Two copies started together must not both remove the lock: the second would remove the
+    // one the first has just made. Only the holder of this second lock may take over.
+    QLockFile takeover(lockFile.fileName() + QStringLiteral(".rmlock"));
+    if (takeover.tryLock(0) && lockFile.removeStaleLockFile() && lockFile.tryLock(0))
         return runAsFirstCopy(message);
     return false;
 }

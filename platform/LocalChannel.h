@@ -35,4 +35,7 @@ bool listenFirst(const std::filesystem::path &address, const std::function<bool(
 // the caller's, and the connection only lets the server identify the caller, never act as it.
 std::intptr_t connectOwnChannel(const std::filesystem::path &address, int waitMs);
 
+// Closes a connection that connectOwnChannel() returned and nothing took over.
+void closeChannelConnection(std::intptr_t descriptor);
+
 } // namespace platform

@@ -23,10 +23,11 @@ bool isPrivateFolder(const std::filesystem::path &folder)
            status.st_uid == geteuid() && (status.st_mode & 077) == 0;
 }
 
-// A socket path must fit sockaddr_un, terminating zero included.
+// A socket path must fit sockaddr_un with its terminating zero, and QLocalServer::listen wants
+// one byte more to spare.
 bool fitsSocketAddress(const std::filesystem::path &path)
 {
-    return path.native().size() < sizeof(sockaddr_un::sun_path);
+    return path.native().size() + 2 <= sizeof(sockaddr_un::sun_path);
 }
 
 std::filesystem::path sharedTemporaryFolder()
@@ -86,6 +87,11 @@ std::intptr_t connectOwnChannel(const std::filesystem::path &address, int waitMs
         return -1;
     }
     return socket;
+}
+
+void closeChannelConnection(std::intptr_t descriptor)
+{
+    close(int(descriptor));
 }
 
 } // namespace platform

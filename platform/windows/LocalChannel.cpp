@@ -251,4 +251,9 @@ std::intptr_t connectOwnChannel(const std::filesystem::path &address, int waitMs
     return reinterpret_cast<std::intptr_t>(handle);
 }
 
+void closeChannelConnection(std::intptr_t descriptor)
+{
+    CloseHandle(reinterpret_cast<HANDLE>(descriptor));
+}
+
 } // namespace platform

@@ -416,8 +416,9 @@ void BrowserLoginTest::oversizedHeadIsAbortedWithoutAnswer()
 }
 
 #ifdef Q_OS_LINUX
-// 1100 connections to the callback port: the listener holds only a few and closes the rest at
-// once, so the program keeps its descriptors, and the browser still gets in after the flood.
+// 1100 connections to the callback port: the listener holds only a few and closes the rest,
+// so the program keeps its descriptors, and the browser still gets in while the flood's idle
+// connections stay open.
 void BrowserLoginTest::listenerSurvivesAFlood()
 {
     constexpr int connections = 1100;
@@ -460,16 +461,15 @@ void BrowserLoginTest::listenerSurvivesAFlood()
             QCoreApplication::processEvents(); // the listener accepts meanwhile
     }
     QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(flood) >= connections - heldPeers, 10000);
-    closeFlood();
-    // The peers it held go as their far ends close.
-    QTRY_VERIFY_WITH_TIMEOUT(openDescriptors() <= usual, 10000);
 
     Peer peer;
     QVERIFY(peer.connectTo(port));
     QCOMPARE(peer.exchange(callback(port, challenge)), answer(true));
     QTRY_COMPARE(session->username(), QStringLiteral("browser-user"));
+    closeFlood();
+    // The peers it held go as their far ends close.
+    QTRY_VERIFY_WITH_TIMEOUT(openDescriptors() <= usual, 10000);
 }
-#endif
 
 // The program has run out of descriptors when a connection comes, so the accept fails and
 // the listener stops accepting; once descriptors are free again it accepts the browser.
@@ -524,6 +524,7 @@ void BrowserLoginTest::listenerAcceptsAgainAfterAFailedAccept()
     QCOMPARE(peer.exchange(callback(port, challenge)), answer(true));
     QTRY_COMPARE(session->username(), QStringLiteral("browser-user"));
 }
+#endif
 
 void BrowserLoginTest::silentConnectionIsAbortedAfterItsLimit()
 {
