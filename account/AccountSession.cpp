@@ -135,6 +135,9 @@ AccountSession::AccountSession(QObject *parent) : QObject(parent)
     m_network.setDeadline(m_timeouts.requestMs);
     m_browserTimer.setSingleShot(true);
     m_sessionTimer.setSingleShot(true);
+    // Owned by value, and a child too, so that it is found among the session's children (the
+    // tests watch its accept errors).
+    m_browserServer.setParent(this);
     connect(&m_browserServer, &QTcpServer::newConnection, this,
             &AccountSession::acceptBrowserCallback);
     // The server stops accepting after an accept fails (at the descriptor limit, say).

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -496,6 +497,9 @@ void BrowserLoginTest::listenerAcceptsAgainAfterAFailedAccept()
         fillers.clear();
     };
     const auto freeOnFailure = qScopeGuard(freeFillers);
+    auto *listener = session->findChild<QTcpServer *>();
+    QVERIFY(listener && listener->isListening());
+    QSignalSpy acceptFailures(listener, &QTcpServer::acceptError);
     for (int filler; (filler = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
         fillers.push_back(filler);
     QCOMPARE(errno, EMFILE);
@@ -516,7 +520,8 @@ void BrowserLoginTest::listenerAcceptsAgainAfterAFailedAccept()
     while (!QFileInfo::exists(connected) && !deadline.hasExpired())
         usleep(1000);
     QVERIFY(QFileInfo::exists(connected));
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The accept did fail before the descriptors are freed.
+    QTRY_VERIFY(!acceptFailures.isEmpty());
     freeFillers();
 
     Peer peer;
