@@ -333,7 +333,8 @@ void DevStackApiTest::aSecondRegistrationEndsTheLaunch()
     if (thief != 0) {
         // The launch is over: no code goes to anybody's port.
         QCOMPARE(statusOf(redirect.get()), 404);
-        QTRY_VERIFY(!session->waitingForBrowser() || thief == 1);
+        if (thief == 2)
+            QTRY_VERIFY(!session->waitingForBrowser()); // its own registration was refused
         QVERIFY(!session->authenticated());
         return;
     }
