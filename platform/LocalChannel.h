@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -20,6 +21,12 @@ namespace platform {
 // and connectOwnChannel() check the rest there.
 std::filesystem::path localChannelAddress(const std::string &name,
                                           const std::filesystem::path &dataFolder);
+
+// Every address where a copy of the current user's may listen as `name`, the one
+// localChannelAddress() gives first: a copy started without a private runtime folder (or with
+// another one) listens under /tmp, where a later copy then looks as well.
+std::vector<std::filesystem::path> localChannelAddresses(const std::string &name,
+                                                         const std::filesystem::path &dataFolder);
 
 // Calls `listen`, which makes a channel listen at `address` for the current user only, while
 // holding the address as its first and only owner, and returns what it returned. False without

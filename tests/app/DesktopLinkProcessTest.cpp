@@ -132,6 +132,7 @@ private slots:
     void laterStartHandsOverAndEnds_data();
     void laterStartHandsOverAndEnds();
     void firstCopyActsOnItsOwnLink();
+    void laterCopyFindsACopyStartedWithoutARuntimeFolder();
     void lockIsTakenOverAfterTheRunningCopyIsKilled();
     void laterStartEndsWhenNoCopyAnswers();
     void otherUsersChannelIsNotTrusted_data();
@@ -292,6 +293,18 @@ void DesktopLinkProcessTest::firstCopyActsOnItsOwnLink()
 
     QCOMPARE(runDesktop({}), 0);
     QCOMPARE(nextLine(running), QByteArray("activated "));
+}
+
+// The running copy had no runtime folder and listens under /tmp; a later copy that has one
+// looks there as well.
+void DesktopLinkProcessTest::laterCopyFindsACopyStartedWithoutARuntimeFolder()
+{
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    startHost(running);
+    environment = usual;
+
+    QCOMPARE(runDesktop({validLink}), 0);
+    QCOMPARE(nextLine(running), "activated " + launchId.toLatin1());
 }
 
 void DesktopLinkProcessTest::lockIsTakenOverAfterTheRunningCopyIsKilled()
