@@ -104,9 +104,9 @@ QJsonArray serversWithTitlesCut(const QJsonArray &servers)
         if (server.value(routesKey).isArray()) {
             QJsonArray routes;
             for (const QJsonValue &route : server.value(routesKey).toArray())
-                routes.append(route.isObject()
-                                  ? QJsonValue(withTitlesCut(route.toObject(), {QStringLiteral("name")}))
-                                  : route);
+                routes.append(route.isObject() ? QJsonValue(withTitlesCut(route.toObject(),
+                                                                          {QStringLiteral("name")}))
+                                               : route);
             server.insert(routesKey, routes);
         }
         cut.append(server);

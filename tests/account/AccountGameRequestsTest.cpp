@@ -110,10 +110,8 @@ void AccountGameRequestsTest::cutsLongNamesInTheServerList()
     const QString longText(5000, QLatin1Char('x'));
     const QString cut = QString(64, QLatin1Char('x')) + QChar(0x2026);
     const QJsonObject route{{"id", longText}, {"name", longText}};
-    const QJsonObject server{{"id", "fra-1"},
-                             {"name", longText},
-                             {"region", longText},
-                             {"routes", QJsonArray{route}}};
+    const QJsonObject server{
+        {"id", "fra-1"}, {"name", longText}, {"region", longText}, {"routes", QJsonArray{route}}};
     service->setAnswer("servers", Answer::json({{"servers", QJsonArray{server}}}));
     QSignalSpy answers(session.get(), &AccountSession::gameServersReceived);
     session->fetchGameServers(1);

@@ -503,8 +503,8 @@ void DesktopLinkProcessTest::channelSurvivesAFlood()
     rlimit raised = own;
     raised.rlim_cur = std::max<rlim_t>(own.rlim_cur, std::min<rlim_t>(own.rlim_max, 4096));
     QVERIFY(setrlimit(RLIMIT_NOFILE, &raised) == 0);
-    QVERIFY2(raised.rlim_cur >= rlim_t(openDescriptors(QCoreApplication::applicationPid()) +
-                                       connections + 64),
+    QVERIFY2(raised.rlim_cur >=
+                 rlim_t(openDescriptors(QCoreApplication::applicationPid()) + connections + 64),
              "the hard descriptor limit is too low for the flood");
 
     const QString channel = channelAddress(runtimeFolder(), lockFile());

@@ -298,9 +298,9 @@ void DevStackApiTest::aSecondRegistrationEndsTheLaunch()
     QVERIFY(laterCopy.waitForStarted(5000));
     const auto registerAsThief = [&](const QByteArray &status) {
         QProcess process;
-        process.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tovrin-link-thief"),
-                      {QStringLiteral("65534"), QString::number(laterCopy.processId()),
-                       stack->origin()});
+        process.start(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/tovrin-link-thief"),
+            {QStringLiteral("65534"), QString::number(laterCopy.processId()), stack->origin()});
         QVERIFY(process.waitForFinished(10000));
         const QList<QByteArray> said = process.readAllStandardOutput().split('\n');
         QCOMPARE(said.value(0), "read " + launchId.toLatin1());

@@ -133,7 +133,8 @@ void DevStackLimitsTest::acceptingGoesOnAfterAFailedAccept()
     rlimit scarce = usual;
     scarce.rlim_cur = rlim_t(stack->openDescriptors() + 2);
     QVERIFY(prlimit(pid, RLIMIT_NOFILE, &scarce, nullptr) == 0);
-    const auto restore = qScopeGuard([pid, usual] { prlimit(pid, RLIMIT_NOFILE, &usual, nullptr); });
+    const auto restore =
+        qScopeGuard([pid, usual] { prlimit(pid, RLIMIT_NOFILE, &usual, nullptr); });
 
     // More connections than the stack has descriptors for: it holds two, and an accept fails.
     std::vector<std::unique_ptr<QTcpSocket>> held;
