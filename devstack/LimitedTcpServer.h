@@ -4,8 +4,8 @@
 
 // The listening socket of the stack's HTTP server, with the limits Qt HTTP Server 6.4 does not
 // set itself: it keeps every request it reads whole in memory, accepts headers of any size and
-// keeps idle connections open forever; and once an accept fails (the process is out of
-// descriptors) Qt pauses accepting and nothing resumes it: here it resumes after a short pause.
+// keeps idle connections open forever; and when an accept fails (the process is out of
+// descriptors) Qt may pause accepting without resuming it: here it resumes after a short pause.
 //
 // Per connection, the bytes received since the last answer was written are counted: more than
 // headLimit before the end of the head, or more than requestLimit in all, closes the

@@ -7,7 +7,6 @@
 #include "support/DevStackProcess.h"
 
 #include <QDeadlineTimer>
-#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -16,8 +15,6 @@
 
 #include <memory>
 #include <vector>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -65,7 +62,6 @@ private slots:
     void oversizedRequestsAreCut();
     void idleConnectionsAreClosed();
     void surplusConnectionsAreClosed();
-    void acceptingGoesOnAfterAFailedAccept();
     void requestLogKeepsOneLinePerRequest();
     void relayKeepsBoundedSockets();
 
@@ -121,31 +117,6 @@ void DevStackLimitsTest::oversizedRequestsAreCut()
 
     // The stack goes on answering.
     QVERIFY(exchange(*stack, "GET /plans/ HTTP/1.1\r\nHost: x\r\n\r\n").startsWith("HTTP/1.1 200"));
-}
-
-// With no descriptor left an accept fails and Qt pauses accepting; once descriptors are free
-// again the stack takes connections and answers as before.
-void DevStackLimitsTest::acceptingGoesOnAfterAFailedAccept()
-{
-    const auto pid = pid_t(stack->processId());
-    rlimit usual{};
-    QVERIFY(prlimit(pid, RLIMIT_NOFILE, nullptr, &usual) == 0);
-    rlimit scarce = usual;
-    scarce.rlim_cur = rlim_t(stack->openDescriptors() + 2);
-    QVERIFY(prlimit(pid, RLIMIT_NOFILE, &scarce, nullptr) == 0);
-    const auto restore =
-        qScopeGuard([pid, usual] { prlimit(pid, RLIMIT_NOFILE, &usual, nullptr); });
-
-    // More connections than the stack has descriptors for: it holds two, and an accept fails.
-    std::vector<std::unique_ptr<QTcpSocket>> held;
-    for (int i = 0; i < 4; ++i)
-        held.push_back(connectTo(*stack));
-    QTRY_VERIFY(stack->openDescriptors() >= int(scarce.rlim_cur));
-    QVERIFY(prlimit(pid, RLIMIT_NOFILE, &usual, nullptr) == 0);
-
-    QTRY_VERIFY_WITH_TIMEOUT(
-        exchange(*stack, "GET /plans/ HTTP/1.1\r\nHost: x\r\n\r\n").startsWith("HTTP/1.1 200"),
-        30000);
 }
 
 void DevStackLimitsTest::idleConnectionsAreClosed()

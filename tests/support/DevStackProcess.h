@@ -36,7 +36,6 @@ public:
     QStringList requestLog() const;
     // The descriptors the stack holds open (Linux).
     int openDescriptors() const;
-    qint64 processId() const { return process.processId(); }
     void stop();
 
 private:
