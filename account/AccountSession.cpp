@@ -29,8 +29,10 @@ const QString profileFailed = QStringLiteral("دریافت مجوز اتصال �
 
 constexpr qsizetype tokenLength = 43;
 constexpr qsizetype profileLimit = 65536;
-// Display names are shown as titles: the service's text is cut to this many characters.
+// Display names, plan, server and route names are shown as titles: the service's text is cut
+// to this many characters. A message of the service is cut to the length of an engine error.
 constexpr qsizetype displayNameLimit = 64;
+constexpr qsizetype messageLimit = 300;
 
 bool isLoopbackHost(const QString &host)
 {
@@ -50,11 +52,19 @@ bool succeeded(const QNetworkReply *reply)
     return httpStatus(reply) == 200 && reply->error() == QNetworkReply::NoError;
 }
 
-// No reply at all (refused, reset, timed out) or a server error: the service did not decide.
+// A connection-level failure (refused, reset, timed out, or cut off by the transfer timeout or
+// the deadline, even after the head of a 200 arrived) or a server error: the service did not
+// decide. A 4xx status is a refusal however its body ended, and a reply aborted for its size
+// did come: it counts as a refusal too.
 bool serviceUnavailable(const QNetworkReply *reply)
 {
     const int status = httpStatus(reply);
-    return status == 0 || (status >= 500 && status <= 599);
+    if ((status >= 400 && status <= 499) || LimitedNetworkAccess::exceededLimit(reply))
+        return false;
+    const QNetworkReply::NetworkError error = reply->error();
+    const bool connectionFailed = error >= QNetworkReply::ConnectionRefusedError &&
+                                  error <= QNetworkReply::UnknownNetworkError;
+    return status == 0 || (status >= 500 && status <= 599) || connectionFailed;
 }
 
 QByteArray readBody(QNetworkReply *reply)
@@ -67,6 +77,41 @@ QString displayNameOf(const QJsonObject &reply, const QString &username)
 {
     return TextLimit::cut(reply.value(QStringLiteral("display_name")).toString(username),
                           displayNameLimit);
+}
+
+// `object` with the string values of `keys` cut to a title's length.
+QJsonObject withTitlesCut(QJsonObject object, const QStringList &keys)
+{
+    for (const QString &key : keys)
+        if (object.value(key).isString())
+            object.insert(key, TextLimit::cut(object.value(key).toString(), displayNameLimit));
+    return object;
+}
+
+// The server list with the names the pages show cut: each server's name and region, and the
+// name of each of its routes.
+QJsonArray serversWithTitlesCut(const QJsonArray &servers)
+{
+    const QString routesKey = QStringLiteral("routes");
+    QJsonArray cut;
+    for (const QJsonValue &value : servers) {
+        if (!value.isObject()) {
+            cut.append(value);
+            continue;
+        }
+        QJsonObject server =
+            withTitlesCut(value.toObject(), {QStringLiteral("name"), QStringLiteral("region")});
+        if (server.value(routesKey).isArray()) {
+            QJsonArray routes;
+            for (const QJsonValue &route : server.value(routesKey).toArray())
+                routes.append(route.isObject() ? QJsonValue(withTitlesCut(route.toObject(),
+                                                                          {QStringLiteral("name")}))
+                                               : route);
+            server.insert(routesKey, routes);
+        }
+        cut.append(server);
+    }
+    return cut;
 }
 
 // The configured origin: the environment variable when it is set and not empty, else the
@@ -90,6 +135,9 @@ AccountSession::AccountSession(QObject *parent) : QObject(parent)
     m_network.setDeadline(m_timeouts.requestMs);
     m_browserTimer.setSingleShot(true);
     m_sessionTimer.setSingleShot(true);
+    // Owned by value, and a child too, so that it is found among the session's children (the
+    // tests watch its accept errors).
+    m_browserServer.setParent(this);
     connect(&m_browserServer, &QTcpServer::newConnection, this,
             &AccountSession::acceptBrowserCallback);
     // The server stops accepting after an accept fails (at the descriptor limit, say).
@@ -244,7 +292,7 @@ void AccountSession::readSubscription(const QJsonObject &reply)
 {
     const QJsonValue value = reply.value(QStringLiteral("subscription"));
     m_subscriptionKnown = value.isObject() || value.isNull();
-    m_subscription = value.toObject().toVariantMap();
+    m_subscription = withTitlesCut(value.toObject(), {QStringLiteral("name")}).toVariantMap();
     m_refreshFailed = false;
 }
 
@@ -296,7 +344,7 @@ void AccountSession::finishGameServers(QNetworkReply *reply, quint64 requestId)
     const QJsonValue servers =
         QJsonDocument::fromJson(readBody(reply)).object().value(QStringLiteral("servers"));
     const bool failed = !succeeded(reply) || !servers.isArray();
-    emit gameServersReceived(requestId, servers.toArray().toVariantList(),
+    emit gameServersReceived(requestId, serversWithTitlesCut(servers.toArray()).toVariantList(),
                              failed ? serversFailed : QString());
 }
 
@@ -340,7 +388,8 @@ void AccountSession::finishGameProfile(QNetworkReply *reply, quint64 requestId, 
         return;
     }
     // An empty error means success to the provider, so an empty "message" gets the default.
-    const QString message = object.value(QStringLiteral("message")).toString();
+    const QString message =
+        TextLimit::cut(object.value(QStringLiteral("message")).toString(), messageLimit);
     const QString error = message.isEmpty() ? profileFailed : message;
     if (renew && serviceUnavailable(reply))
         emit renewalUnanswered(requestId, error);

@@ -3,7 +3,24 @@
 #include <QNetworkReply>
 #include <QTimer>
 
+namespace {
+
+const char *const exceededProperty = "tovrinExceededLimit";
+
+void abortOversized(QNetworkReply *reply)
+{
+    reply->setProperty(exceededProperty, true);
+    reply->abort();
+}
+
+} // namespace
+
 LimitedNetworkAccess::LimitedNetworkAccess(QObject *parent) : QNetworkAccessManager(parent) {}
+
+bool LimitedNetworkAccess::exceededLimit(const QNetworkReply *reply)
+{
+    return reply->property(exceededProperty).toBool();
+}
 
 void LimitedNetworkAccess::setDeadline(int milliseconds)
 {
@@ -18,11 +35,11 @@ QNetworkReply *LimitedNetworkAccess::createRequest(Operation operation,
     // The announced length is known with the head, before any of the body is read.
     connect(reply, &QNetworkReply::metaDataChanged, reply, [reply] {
         if (reply->header(QNetworkRequest::ContentLengthHeader).toLongLong() > replyLimit)
-            reply->abort();
+            abortOversized(reply);
     });
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > replyLimit)
-            reply->abort();
+            abortOversized(reply);
     });
     if (m_deadlineMs > 0)
         QTimer::singleShot(m_deadlineMs, reply, [reply] {

@@ -6,7 +6,8 @@
 // or brings more than replyLimit bytes is aborted, and so is a reply that has not finished
 // within the deadline. The transfer timeout of a request restarts with every byte, so without
 // the deadline a service that drips its answer would hold a request forever. An aborted reply
-// finishes with QNetworkReply::OperationCanceledError.
+// finishes with QNetworkReply::OperationCanceledError; exceededLimit() tells a reply aborted for
+// its size from one cut off by a timeout.
 class LimitedNetworkAccess : public QNetworkAccessManager
 {
     Q_OBJECT
@@ -20,6 +21,9 @@ public:
 
     // Applies to the requests sent afterwards.
     void setDeadline(int milliseconds);
+
+    // Whether the reply was aborted because it announced or brought more than replyLimit bytes.
+    static bool exceededLimit(const QNetworkReply *reply);
 
 protected:
     QNetworkReply *createRequest(Operation operation, const QNetworkRequest &request,

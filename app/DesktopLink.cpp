@@ -44,13 +44,22 @@ QString channelAddress(const QString &lock)
     return QString::fromStdU16String(address.u16string());
 }
 
+// Where a running copy of this user's may listen, the own channel's address first.
+std::vector<std::filesystem::path> handOverAddresses(const QString &lock)
+{
+    return platform::localChannelAddresses(channelName(lock).toStdString(),
+                                           QFileInfo(lock).path().toStdU16String());
+}
+
 // Writes the message on a connection the platform made and checked; true once all of it has
 // left this process (a connection that breaks first counts as a failed attempt).
 bool deliver(std::intptr_t descriptor, const QByteArray &message)
 {
     QLocalSocket socket;
-    if (!socket.setSocketDescriptor(qintptr(descriptor)))
+    if (!socket.setSocketDescriptor(qintptr(descriptor))) {
+        platform::closeChannelConnection(descriptor); // not taken by the socket
         return false;
+    }
     const QByteArray line = message + '\n';
     qint64 written = 0;
     QObject::connect(&socket, &QLocalSocket::bytesWritten,
@@ -106,7 +115,10 @@ bool DesktopLink::start(const QStringList &arguments)
     const QFileInfo lock(lockFile.fileName());
     if (lock.exists() && !lock.isWritable())
         QFile::setPermissions(lock.filePath(), QFile::ReadOwner | QFile::WriteOwner);
-    if (lockFile.removeStaleLockFile() && lockFile.tryLock(0))
+    // Two copies started together must not both remove the lock: the second would remove the
+    // one the first has just made. Only the holder of this second lock may take over.
+    QLockFile takeover(lockFile.fileName() + QStringLiteral(".rmlock"));
+    if (takeover.tryLock(0) && lockFile.removeStaleLockFile() && lockFile.tryLock(0))
         return runAsFirstCopy(message);
     return false;
 }
@@ -172,16 +184,21 @@ bool DesktopLink::eventFilter(QObject *watched, QEvent *event)
 
 bool DesktopLink::handOver(const QByteArray &message) const
 {
-    if (serverName.isEmpty())
+    const std::vector<std::filesystem::path> addresses = handOverAddresses(lockFile.fileName());
+    if (addresses.empty())
         return false;
-    const std::filesystem::path address(serverName.toStdU16String());
     for (int attempt = 0; attempt < handOverAttempts; ++attempt) {
-        // A channel that another user made under this name is never connected to.
-        const std::intptr_t descriptor = platform::connectOwnChannel(address, connectWait);
-        if (descriptor != -1 && deliver(descriptor, message))
-            return true;
+        for (const std::filesystem::path &address : addresses) {
+            // A channel that another user made under this name is never connected to.
+            const std::intptr_t descriptor = platform::connectOwnChannel(address, connectWait);
+            if (descriptor != -1 && deliver(descriptor, message))
+                return true;
+        }
         QThread::msleep(retryPause);
     }
+    qWarning("No running copy answered on its activation channel; the lock file \"%s\" is "
+             "taken over if nothing holds it.",
+             qUtf8Printable(lockFile.fileName()));
     return false;
 }
 

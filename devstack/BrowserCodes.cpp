@@ -63,8 +63,10 @@ BrowserCodes::Registration BrowserCodes::registerLaunch(const QByteArray &id,
     const auto found = launches.find(id);
     if (found == launches.end())
         return Registration::Unknown;
-    if (!found->challenge.isEmpty())
+    if (!found->challenge.isEmpty()) {
+        launches.erase(found);
         return Registration::Taken;
+    }
     found->challenge = challenge;
     found->port = port;
     return Registration::Registered;

@@ -29,8 +29,9 @@ public:
     QByteArray createLaunch(const QString &username);
     enum class Registration { Registered, Unknown, Taken };
     // The client registers its challenge and port for a live launch, once: the launch id
-    // travels in a command line that other local users can read, so a second registration
-    // is refused and the first one stays.
+    // travels in a command line that other local users can read, and nobody can tell whether
+    // the first registration or the second is the user's, so a second one is refused and
+    // ends the launch for both.
     Registration registerLaunch(const QByteArray &launch, const QByteArray &challenge, int port);
     // The live launch, or none.
     const Launch *launch(const QByteArray &id);

@@ -5,6 +5,8 @@
 
 #include <memory>
 
+#include <unistd.h>
+
 namespace {
 
 // What is known of the request being received on one connection.
@@ -35,13 +37,26 @@ bool withinLimits(Incoming &incoming, const QByteArray &fresh)
 } // namespace
 
 LimitedTcpServer::LimitedTcpServer(int idleMs, QObject *parent) : QTcpServer(parent), idleMs(idleMs)
-{}
+{
+    connect(this, &QTcpServer::acceptError, this, &LimitedTcpServer::acceptFailed);
+}
+
+// Qt has paused accepting; once descriptors may be free again, accepting goes on, unless the
+// connection limit paused it and a closing connection will resume it.
+void LimitedTcpServer::acceptFailed()
+{
+    QTimer::singleShot(acceptRetryMs, this, [this] {
+        if (open < connectionLimit)
+            resumeAccepting();
+    });
+}
 
 void LimitedTcpServer::incomingConnection(qintptr descriptor)
 {
     auto *socket = new QTcpSocket(this);
     if (!socket->setSocketDescriptor(descriptor)) {
         delete socket;
+        ::close(int(descriptor)); // not taken by the socket
         return;
     }
     // Qt goes on accepting what is queued even once accepting is paused; those are closed.

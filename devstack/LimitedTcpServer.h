@@ -4,8 +4,8 @@
 
 // The listening socket of the stack's HTTP server, with the limits Qt HTTP Server 6.4 does not
 // set itself: it keeps every request it reads whole in memory, accepts headers of any size and
-// keeps idle connections open forever; and Qt's accept, once the process is out of
-// descriptors, fails and is tried again at once, over and over, keeping a core busy.
+// keeps idle connections open forever; and when an accept fails (the process is out of
+// descriptors) Qt may pause accepting without resuming it: here it resumes after a short pause.
 //
 // Per connection, the bytes received since the last answer was written are counted: more than
 // headLimit before the end of the head, or more than requestLimit in all, closes the
@@ -22,6 +22,7 @@ public:
     static constexpr qint64 requestLimit = 256 * 1024;
     static constexpr int connectionLimit = 64;
     static constexpr int defaultIdleMs = 30000;
+    static constexpr int acceptRetryMs = 250;
 
     explicit LimitedTcpServer(int idleMs = defaultIdleMs, QObject *parent = nullptr);
 
@@ -31,6 +32,7 @@ protected:
 private:
     void watch(QTcpSocket *socket);
     void connectionClosed();
+    void acceptFailed();
 
     int idleMs;
     int open = 0;

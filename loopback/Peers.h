@@ -15,24 +15,25 @@ struct PeerLimits
 {
     qint64 bufferBytes; // what one peer may have buffered
     int lifetimeMs;     // how long one peer may stay connected
-    int peers;          // how many peers are held at once; more are closed at once
+    int peers;          // how many peers are held at once; a newcomer past that ends the oldest
 };
 
 // Takes every pending connection of `server` (a QTcpServer or a QLocalServer, whose peers are
-// its children). While fewer than `limits.peers` are held, caps what the peer may buffer,
-// deletes it when it goes, aborts it after its lifetime, and hands it to `read` now and
-// whenever more arrives, while `context` lives. Any further peer is closed at once, so that
-// nobody can run the program out of descriptors by connecting.
+// its children): caps what the peer may buffer, deletes it when it goes, aborts it after its
+// lifetime, and hands it to `read` now and whenever more arrives, while `context` lives. At
+// most `limits.peers` are held, so that nobody can run the program out of descriptors by
+// connecting; past that the oldest peer is closed, so that idle connections held by someone
+// else cannot keep the browser or a later copy out.
 template <typename Server, typename Read>
 void acceptPeers(Server &server, const PeerLimits &limits, QObject *context, Read read)
 {
     while (auto *peer = server.nextPendingConnection()) {
         using Peer = std::remove_pointer_t<decltype(peer)>;
-        if (server.template findChildren<Peer *>(Qt::FindDirectChildrenOnly).size() >
-            limits.peers) {
-            peer->abort();
-            delete peer;
-            continue;
+        const QList<Peer *> held = server.template findChildren<Peer *>(Qt::FindDirectChildrenOnly);
+        if (held.size() > limits.peers && held.first() != peer) {
+            Peer *oldest = held.first(); // children keep the order they were made in
+            oldest->abort();
+            delete oldest;
         }
         peer->setReadBufferSize(limits.bufferBytes);
         QObject::connect(peer, &Peer::disconnected, peer, &QObject::deleteLater);

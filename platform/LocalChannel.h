@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -21,6 +22,12 @@ namespace platform {
 std::filesystem::path localChannelAddress(const std::string &name,
                                           const std::filesystem::path &dataFolder);
 
+// Every address where a copy of the current user's may listen as `name`, the one
+// localChannelAddress() gives first: a copy started without a private runtime folder (or with
+// another one) listens under /tmp, where a later copy then looks as well.
+std::vector<std::filesystem::path> localChannelAddresses(const std::string &name,
+                                                         const std::filesystem::path &dataFolder);
+
 // Calls `listen`, which makes a channel listen at `address` for the current user only, while
 // holding the address as its first and only owner, and returns what it returned. False without
 // calling it when someone else already has a channel at the address (on Windows a pipe of that
@@ -34,5 +41,8 @@ bool listenFirst(const std::filesystem::path &address, const std::function<bool(
 // as another user; on Windows the pipe's owner is another user or its integrity level is below
 // the caller's, and the connection only lets the server identify the caller, never act as it.
 std::intptr_t connectOwnChannel(const std::filesystem::path &address, int waitMs);
+
+// Closes a connection that connectOwnChannel() returned and nothing took over.
+void closeChannelConnection(std::intptr_t descriptor);
 
 } // namespace platform

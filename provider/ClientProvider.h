@@ -184,6 +184,8 @@ private:
     int renewRetryPause = 0;
     bool renewalRetrying = false;
     QString renewalError;
+    // The engine's own error text as last told through notice(); its exit does not repeat it.
+    QString engineErrorTold;
 
     QString programFolder;
     Timeouts timeouts;

@@ -200,6 +200,7 @@ void ClientProvider::startEngine(const QByteArray &profile)
     stopRenewals();
     renewTimer.start();
     statusLines.clear();
+    engineErrorTold.clear();
     worker.start(programPath(QStringLiteral("tovrin-tunnel")), {}, QIODevice::ReadWrite);
     if (worker.state() == QProcess::NotRunning)
         return; // the start-failure handler has already settled the state
@@ -266,6 +267,7 @@ void ClientProvider::readWorker()
     }
     if (error) {
         message = *error;
+        engineErrorTold = message;
         emit notice(message);
     }
     if (counted)
@@ -336,7 +338,7 @@ void ClientProvider::engineExited()
     const bool reconnect = takePendingReconnect();
     setState(message.isEmpty() ? Disconnected : Error);
     emit changed();
-    if (unasked)
+    if (unasked && message != engineErrorTold)
         emit notice(message);
     if (reconnect && signedIn && !selected.isEmpty())
         connectSession();

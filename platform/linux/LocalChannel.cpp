@@ -23,10 +23,11 @@ bool isPrivateFolder(const std::filesystem::path &folder)
            status.st_uid == geteuid() && (status.st_mode & 077) == 0;
 }
 
-// A socket path must fit sockaddr_un, terminating zero included.
+// A socket path must fit sockaddr_un with its terminating zero, and QLocalServer::listen wants
+// one byte more to spare.
 bool fitsSocketAddress(const std::filesystem::path &path)
 {
-    return path.native().size() < sizeof(sockaddr_un::sun_path);
+    return path.native().size() + 2 <= sizeof(sockaddr_un::sun_path);
 }
 
 std::filesystem::path sharedTemporaryFolder()
@@ -37,20 +38,39 @@ std::filesystem::path sharedTemporaryFolder()
     return folder;
 }
 
+// In the user's runtime folder when it is private and short enough; empty otherwise.
+std::filesystem::path runtimeAddress(const std::string &name)
+{
+    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (!runtime || *runtime != '/' || !isPrivateFolder(runtime))
+        return {};
+    const std::filesystem::path address = std::filesystem::path(runtime) / name;
+    return fitsSocketAddress(address) ? address : std::filesystem::path();
+}
+
+// In the user's own folder under /tmp; empty when that folder is not private.
+std::filesystem::path temporaryAddress(const std::string &name)
+{
+    const std::filesystem::path folder = sharedTemporaryFolder();
+    return isPrivateFolder(folder) ? folder / name : std::filesystem::path();
+}
+
 } // namespace
 
 std::filesystem::path localChannelAddress(const std::string &name, const std::filesystem::path &)
 {
-    const char *runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime == '/') {
-        const std::filesystem::path address = std::filesystem::path(runtime) / name;
-        if (isPrivateFolder(runtime) && fitsSocketAddress(address))
-            return address;
-    }
-    const std::filesystem::path folder = sharedTemporaryFolder();
-    if (isPrivateFolder(folder))
-        return folder / name;
-    return {};
+    const std::filesystem::path runtime = runtimeAddress(name);
+    return runtime.empty() ? temporaryAddress(name) : runtime;
+}
+
+std::vector<std::filesystem::path> localChannelAddresses(const std::string &name,
+                                                         const std::filesystem::path &)
+{
+    std::vector<std::filesystem::path> addresses;
+    for (const std::filesystem::path &address : {runtimeAddress(name), temporaryAddress(name)})
+        if (!address.empty())
+            addresses.push_back(address);
+    return addresses;
 }
 
 // The socket file is made in a folder only this user can use, so nobody else holds the
@@ -86,6 +106,11 @@ std::intptr_t connectOwnChannel(const std::filesystem::path &address, int waitMs
         return -1;
     }
     return socket;
+}
+
+void closeChannelConnection(std::intptr_t descriptor)
+{
+    close(int(descriptor));
 }
 
 } // namespace platform

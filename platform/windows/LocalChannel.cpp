@@ -199,6 +199,15 @@ std::filesystem::path localChannelAddress(const std::string &name,
     return std::filesystem::path(name + "-" + secret);
 }
 
+std::vector<std::filesystem::path> localChannelAddresses(const std::string &name,
+                                                         const std::filesystem::path &dataFolder)
+{
+    const std::filesystem::path address = localChannelAddress(name, dataFolder);
+    if (address.empty())
+        return {};
+    return {address};
+}
+
 // Pipe names are shared by every user of the machine, and a pipe someone else made first
 // would take this user's instances in beside its own. So the first instance of the pipe is
 // made here, owned by and open only to this user, and held while `listen` adds the channel's
@@ -249,6 +258,11 @@ std::intptr_t connectOwnChannel(const std::filesystem::path &address, int waitMs
         return -1;
     }
     return reinterpret_cast<std::intptr_t>(handle);
+}
+
+void closeChannelConnection(std::intptr_t descriptor)
+{
+    CloseHandle(reinterpret_cast<HANDLE>(descriptor));
 }
 
 } // namespace platform

@@ -211,11 +211,12 @@ Item {
             }
         }
 
-        // Renewals that get no answer are tried again while the tunnel keeps running.
+        // Renewals that get no answer are tried again while the tunnel keeps running. The note
+        // says the tunnel is up, so it waits for the tunnel.
         Copy {
             objectName: "renewalNote"
             Layout.fillWidth: true
-            visible: page.vm.renewalRetrying
+            visible: page.vm.renewalRetrying && page.connected
             color: Theme.warning
             font.pixelSize: Theme.controlSize
             text: "تمدید مجوز اتصال انجام نشد؛ اتصال برقرار است و دوباره تلاش می‌شود."

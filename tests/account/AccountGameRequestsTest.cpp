@@ -22,6 +22,7 @@ private slots:
 
     void answersNothingWhileSignedOut();
     void passesTheServerListOn();
+    void cutsLongNamesInTheServerList();
     void reportsABadServerList_data();
     void reportsABadServerList();
     void sendsTheProfileRequest_data();
@@ -101,6 +102,28 @@ void AccountGameRequestsTest::passesTheServerListOn()
     QCOMPARE(answers.first().at(1).toList(), twoServers.toVariantList());
     QCOMPARE(answers.first().at(2).toString(), QString());
     QCOMPARE(service->last("servers").body, QByteArray());
+}
+
+// Names the pages show as titles are cut; ids, which must match, are not.
+void AccountGameRequestsTest::cutsLongNamesInTheServerList()
+{
+    const QString longText(5000, QLatin1Char('x'));
+    const QString cut = QString(64, QLatin1Char('x')) + QChar(0x2026);
+    const QJsonObject route{{"id", longText}, {"name", longText}};
+    const QJsonObject server{
+        {"id", "fra-1"}, {"name", longText}, {"region", longText}, {"routes", QJsonArray{route}}};
+    service->setAnswer("servers", Answer::json({{"servers", QJsonArray{server}}}));
+    QSignalSpy answers(session.get(), &AccountSession::gameServersReceived);
+    session->fetchGameServers(1);
+    QVERIFY(answers.wait());
+
+    const QVariantMap received = answers.first().at(1).toList().value(0).toMap();
+    QCOMPARE(received.value("name").toString(), cut);
+    QCOMPARE(received.value("region").toString(), cut);
+    const QVariantMap receivedRoute = received.value("routes").toList().value(0).toMap();
+    QCOMPARE(receivedRoute.value("name").toString(), cut);
+    QCOMPARE(receivedRoute.value("id").toString(), longText);
+    QCOMPARE(received.value("id").toString(), QStringLiteral("fra-1"));
 }
 
 void AccountGameRequestsTest::reportsABadServerList_data()
@@ -216,6 +239,10 @@ void AccountGameRequestsTest::readsTheProfileReply_data()
         << false << Answer::json(withMessage({}, QString()), 503) << QByteArray() << failed;
     QTest::newRow("empty message on renew")
         << true << Answer::json(withMessage({}, QString()), 403) << QByteArray() << failed;
+    // A message is shown in the window and told in a notice: a long one is cut.
+    QTest::newRow("long message cut")
+        << false << Answer::json(withMessage({}, QString(5000, QLatin1Char('m'))), 503)
+        << QByteArray() << QString(300, QLatin1Char('m')) + QChar(0x2026);
     QTest::newRow("message a number")
         << false << Answer::json(withMessage({}, 42), 503) << QByteArray() << failed;
     QTest::newRow("status 500 with a profile")
@@ -228,6 +255,13 @@ void AccountGameRequestsTest::readsTheProfileReply_data()
         << true << Answer::json({}, 499) << QByteArray() << failed;
     QTest::newRow("status 202 with a profile")
         << false << Answer::json({{"profile", "[Interface]"}}, 202) << QByteArray() << failed;
+    // A reply over the size limit is aborted, yet the service did answer: a refusal, not a
+    // renewal to try again.
+    const qint64 overLimit = LimitedNetworkAccess::replyLimit * 2;
+    QTest::newRow("renew answered too large")
+        << true << Answer::streamed(overLimit, true) << QByteArray() << failed;
+    QTest::newRow("renew answered too long")
+        << true << Answer::streamed(overLimit, false) << QByteArray() << failed;
 }
 
 void AccountGameRequestsTest::readsTheProfileReply()
@@ -265,6 +299,10 @@ void AccountGameRequestsTest::renewalWithoutAnAnswerIsReportedApart_data()
     QTest::newRow("599") << Answer::raw("busy", 599) << failed;
     QTest::newRow("connection closed") << Answer::closed() << failed;
     QTest::newRow("no answer in time") << Answer::json({}).delayed(3000) << failed;
+    // The head of a 200 came, but the body did not arrive before the request's deadline.
+    const QByteArray body = QJsonDocument(QJsonObject{{"profile", QString(2000, QLatin1Char('p'))}})
+                                .toJson(QJsonDocument::Compact);
+    QTest::newRow("200 dripped past the deadline") << Answer::dripped(body, 20) << failed;
 }
 
 // A renewal that the service never decided on is reported on a signal of its own, so that the
@@ -276,6 +314,7 @@ void AccountGameRequestsTest::renewalWithoutAnAnswerIsReportedApart()
 
     AccountSession::Timeouts timeouts;
     timeouts.transferMs = 300;
+    timeouts.requestMs = 800;
     session->setTimeouts(timeouts);
     service->setAnswer("game-profile", answer);
     QSignalSpy answers(session.get(), &AccountSession::gameProfileReceived);

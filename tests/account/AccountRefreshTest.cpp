@@ -120,11 +120,15 @@ void AccountRefreshTest::refreshUpdatesTheAccount()
     QVERIFY(session->subscriptionKnown());
     QVERIFY(session->subscription().isEmpty());
 
-    // A long display name is cut for display.
-    service->setAnswer("me", Answer::json(meReply(QString(1000, QLatin1Char('n')), gold)));
+    // A long display name and plan name are cut for display.
+    QJsonObject longPlan = gold;
+    longPlan.insert(QStringLiteral("name"), QString(1000, QLatin1Char('g')));
+    service->setAnswer("me", Answer::json(meReply(QString(1000, QLatin1Char('n')), longPlan)));
     session->refreshSubscription();
     QVERIFY(changed.wait());
     QCOMPARE(session->displayName(), QString(64, QLatin1Char('n')) + QChar(0x2026));
+    QCOMPARE(session->subscription().value("name").toString(),
+             QString(64, QLatin1Char('g')) + QChar(0x2026));
 }
 
 void AccountRefreshTest::refreshRefusedEndsTheSession()

@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QTest>
@@ -416,8 +417,9 @@ void BrowserLoginTest::oversizedHeadIsAbortedWithoutAnswer()
 }
 
 #ifdef Q_OS_LINUX
-// 1100 connections to the callback port: the listener holds only a few and closes the rest at
-// once, so the program keeps its descriptors, and the browser still gets in after the flood.
+// 1100 connections to the callback port: the listener holds only a few and closes the rest,
+// so the program keeps its descriptors, and the browser still gets in while the flood's idle
+// connections stay open.
 void BrowserLoginTest::listenerSurvivesAFlood()
 {
     constexpr int connections = 1100;
@@ -460,16 +462,15 @@ void BrowserLoginTest::listenerSurvivesAFlood()
             QCoreApplication::processEvents(); // the listener accepts meanwhile
     }
     QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(flood) >= connections - heldPeers, 10000);
-    closeFlood();
-    // The peers it held go as their far ends close.
-    QTRY_VERIFY_WITH_TIMEOUT(openDescriptors() <= usual, 10000);
 
     Peer peer;
     QVERIFY(peer.connectTo(port));
     QCOMPARE(peer.exchange(callback(port, challenge)), answer(true));
     QTRY_COMPARE(session->username(), QStringLiteral("browser-user"));
+    closeFlood();
+    // The peers it held go as their far ends close.
+    QTRY_VERIFY_WITH_TIMEOUT(openDescriptors() <= usual, 10000);
 }
-#endif
 
 // The program has run out of descriptors when a connection comes, so the accept fails and
 // the listener stops accepting; once descriptors are free again it accepts the browser.
@@ -496,6 +497,9 @@ void BrowserLoginTest::listenerAcceptsAgainAfterAFailedAccept()
         fillers.clear();
     };
     const auto freeOnFailure = qScopeGuard(freeFillers);
+    auto *listener = session->findChild<QTcpServer *>();
+    QVERIFY(listener && listener->isListening());
+    QSignalSpy acceptFailures(listener, &QTcpServer::acceptError);
     for (int filler; (filler = ::open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;)
         fillers.push_back(filler);
     QCOMPARE(errno, EMFILE);
@@ -516,7 +520,8 @@ void BrowserLoginTest::listenerAcceptsAgainAfterAFailedAccept()
     while (!QFileInfo::exists(connected) && !deadline.hasExpired())
         usleep(1000);
     QVERIFY(QFileInfo::exists(connected));
-    QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    // The accept did fail before the descriptors are freed.
+    QTRY_VERIFY(!acceptFailures.isEmpty());
     freeFillers();
 
     Peer peer;
@@ -524,6 +529,7 @@ void BrowserLoginTest::listenerAcceptsAgainAfterAFailedAccept()
     QCOMPARE(peer.exchange(callback(port, challenge)), answer(true));
     QTRY_COMPARE(session->username(), QStringLiteral("browser-user"));
 }
+#endif
 
 void BrowserLoginTest::silentConnectionIsAbortedAfterItsLimit()
 {

@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -22,6 +23,7 @@
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
@@ -79,6 +81,18 @@ std::vector<int> floodChannel(const QString &path, int count)
     return sockets;
 }
 
+// When the socket file at `path` was made, in nanoseconds; 0 when there is none. A listener
+// made again after its server closed has a later one.
+qint64 socketFileMade(const QString &path)
+{
+    struct stat status
+    {
+    };
+    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
+        return 0;
+    return qint64(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
+}
+
 // How many of the connections the far end has closed.
 int closedByPeer(const std::vector<int> &sockets)
 {
@@ -118,6 +132,7 @@ private slots:
     void laterStartHandsOverAndEnds_data();
     void laterStartHandsOverAndEnds();
     void firstCopyActsOnItsOwnLink();
+    void laterCopyFindsACopyStartedWithoutARuntimeFolder();
     void lockIsTakenOverAfterTheRunningCopyIsKilled();
     void laterStartEndsWhenNoCopyAnswers();
     void otherUsersChannelIsNotTrusted_data();
@@ -278,6 +293,18 @@ void DesktopLinkProcessTest::firstCopyActsOnItsOwnLink()
 
     QCOMPARE(runDesktop({}), 0);
     QCOMPARE(nextLine(running), QByteArray("activated "));
+}
+
+// The running copy had no runtime folder and listens under /tmp; a later copy that has one
+// looks there as well.
+void DesktopLinkProcessTest::laterCopyFindsACopyStartedWithoutARuntimeFolder()
+{
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    startHost(running);
+    environment = usual;
+
+    QCOMPARE(runDesktop({validLink}), 0);
+    QCOMPARE(nextLine(running), "activated " + launchId.toLatin1());
 }
 
 void DesktopLinkProcessTest::lockIsTakenOverAfterTheRunningCopyIsKilled()
@@ -469,8 +496,21 @@ void DesktopLinkProcessTest::channelSurvivesAFlood()
     QVERIFY(prlimit(pid_t(running.processId()), RLIMIT_NOFILE, nullptr, &limit) == 0);
     limit.rlim_cur = outOfDescriptors ? openDescriptors(running.processId()) + 3 : 1024;
     QVERIFY(prlimit(pid_t(running.processId()), RLIMIT_NOFILE, &limit, nullptr) == 0);
+    // The flood's connections count against this process's own limit too.
+    rlimit own{};
+    QVERIFY(getrlimit(RLIMIT_NOFILE, &own) == 0);
+    const auto restoreOwnLimit = qScopeGuard([own] { setrlimit(RLIMIT_NOFILE, &own); });
+    rlimit raised = own;
+    raised.rlim_cur = std::max<rlim_t>(own.rlim_cur, std::min<rlim_t>(own.rlim_max, 4096));
+    QVERIFY(setrlimit(RLIMIT_NOFILE, &raised) == 0);
+    QVERIFY2(raised.rlim_cur >=
+                 rlim_t(openDescriptors(QCoreApplication::applicationPid()) + connections + 64),
+             "the hard descriptor limit is too low for the flood");
 
-    std::vector<int> flood = floodChannel(channelAddress(runtimeFolder(), lockFile()), connections);
+    const QString channel = channelAddress(runtimeFolder(), lockFile());
+    const qint64 listenerMade = socketFileMade(channel);
+    QVERIFY(listenerMade != 0);
+    std::vector<int> flood = floodChannel(channel, connections);
     const auto closeFlood = [&flood] {
         for (const int socket : flood)
             ::close(socket);
@@ -480,6 +520,10 @@ void DesktopLinkProcessTest::channelSurvivesAFlood()
     if (!outOfDescriptors) {
         QCOMPARE(int(flood.size()), connections);
         QTRY_VERIFY_WITH_TIMEOUT(closedByPeer(flood) >= connections - heldPeers, 10000);
+    } else {
+        // An accept failed: the server closed itself and took its socket file along; the file
+        // is gone, or it is a new one made by listening again.
+        QTRY_VERIFY_WITH_TIMEOUT(socketFileMade(channel) != listenerMade, 10000);
     }
     closeFlood();
 

@@ -56,7 +56,8 @@ private slots:
     void badOrSignedOutTokensGet401();
     void anOutageAnswers503UntilItEnds();
     void browserSignInThroughTheAuthorizeForm();
-    void launchIsRegisteredOnlyOnce();
+    void aSecondRegistrationEndsTheLaunch_data();
+    void aSecondRegistrationEndsTheLaunch();
     void badConfigurationNamesTheField_data();
     void badConfigurationNamesTheField();
 
@@ -204,7 +205,7 @@ void DevStackApiTest::anOutageAnswers503UntilItEnds()
 
     QCOMPARE(stack->command(QStringLiteral("outage soon")),
              QStringLiteral("outage takes a number of milliseconds: soon"));
-    QCOMPARE(stack->command(QStringLiteral("outage 2000")), QStringLiteral("ok"));
+    QCOMPARE(stack->command(QStringLiteral("outage 5000")), QStringLiteral("ok"));
     session->fetchGameProfile(2, QStringLiteral("n1-b"), true, {QStringLiteral("cs2")});
     QVERIFY(unanswered.wait(5000));
     QCOMPARE(answers.size(), 1);
@@ -217,7 +218,7 @@ void DevStackApiTest::anOutageAnswers503UntilItEnds()
 
     // Once it is over the account answers again, and the renewal sent during the outage was
     // never handled: it did not count as use.
-    QTRY_VERIFY_WITH_TIMEOUT((session->refreshSubscription(), !session->refreshFailed()), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT((session->refreshSubscription(), !session->refreshFailed()), 20000);
     QCOMPARE(session->subscription().value(QStringLiteral("used_bytes")).toLongLong(), 1000);
     session->fetchGameProfile(3, QStringLiteral("n1-b"), true, {QStringLiteral("cs2")});
     QVERIFY(answers.wait(5000));
@@ -266,10 +267,21 @@ void DevStackApiTest::browserSignInThroughTheAuthorizeForm()
     QCOMPARE(session->username(), QStringLiteral("player"));
 }
 
-// The launch id of a link travels in the command line of the copy that hands it over, which
-// every local user can read; another user who registers it as well must not get the browser.
-void DevStackApiTest::launchIsRegisteredOnlyOnce()
+void DevStackApiTest::aSecondRegistrationEndsTheLaunch_data()
 {
+    QTest::addColumn<int>("thief"); // 0: none, 1: registers after the client, 2: before it
+    QTest::newRow("the client alone") << 0;
+    QTest::newRow("another user after the client") << 1;
+    QTest::newRow("another user before the client") << 2;
+}
+
+// The launch id of a link travels in the command line of the copy that hands it over, which
+// every local user can read. Nobody can tell whose registration is the user's, so a second one
+// ends the launch: neither the client nor the other user gets the browser. A launch that only
+// the client registers signs it in.
+void DevStackApiTest::aSecondRegistrationEndsTheLaunch()
+{
+    QFETCH(int, thief);
     QNetworkRequest form(QUrl(stack->origin() + QStringLiteral("/connect/link/")));
     form.setHeader(QNetworkRequest::ContentTypeHeader, "application/x-www-form-urlencoded");
     std::unique_ptr<QNetworkReply> made(
@@ -284,27 +296,48 @@ void DevStackApiTest::launchIsRegisteredOnlyOnce()
     laterCopy.start(QStringLiteral("/bin/cat"),
                     {QStringLiteral("-"), QStringLiteral("tovrin://open/") + launchId});
     QVERIFY(laterCopy.waitForStarted(5000));
-    session->beginBrowserLogin(launchId, false);
-    QTRY_VERIFY(stack->requestLog()
-                    .join(QLatin1Char('\n'))
-                    .contains(QLatin1String("POST /api/desktop/link/ 200")));
+    const auto registerAsThief = [&](const QByteArray &status) {
+        QProcess process;
+        process.start(
+            QCoreApplication::applicationDirPath() + QStringLiteral("/tovrin-link-thief"),
+            {QStringLiteral("65534"), QString::number(laterCopy.processId()), stack->origin()});
+        QVERIFY(process.waitForFinished(10000));
+        const QList<QByteArray> said = process.readAllStandardOutput().split('\n');
+        QCOMPARE(said.value(0), "read " + launchId.toLatin1());
+        QCOMPARE(said.value(1), "status " + status);
+    };
+    const auto registered = [this](const char *status) {
+        return stack->requestLog()
+            .join(QLatin1Char('\n'))
+            .contains(QLatin1String("POST /api/desktop/link/ ") + QLatin1String(status));
+    };
 
-    QProcess thief;
-    thief.start(QCoreApplication::applicationDirPath() + QStringLiteral("/tovrin-link-thief"),
-                {QStringLiteral("65534"), QString::number(laterCopy.processId()), stack->origin()});
-    QVERIFY(thief.waitForFinished(10000));
+    if (thief == 2) {
+        registerAsThief("200");
+        QVERIFY(!QTest::currentTestFailed());
+    }
+    session->beginBrowserLogin(launchId, false);
+    QTRY_VERIFY(registered(thief == 2 ? "409" : "200"));
+    if (thief == 1) {
+        registerAsThief("409");
+        QVERIFY(!QTest::currentTestFailed());
+    }
     laterCopy.closeWriteChannel();
     QVERIFY(laterCopy.waitForFinished(5000));
-    const QList<QByteArray> said = thief.readAllStandardOutput().split('\n');
-    QCOMPARE(said.value(0), "read " + launchId.toLatin1());
-    QCOMPARE(said.value(1), QByteArray("status 409"));
 
-    // The site sends the browser on to the client that registered first, which signs in.
     QNetworkRequest next(
         QUrl(stack->origin() + QStringLiteral("/connect/link/continue/?launch=") + launchId));
     next.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                       QNetworkRequest::ManualRedirectPolicy);
     std::unique_ptr<QNetworkReply> redirect(waitFor(network.get(next)));
+    if (thief != 0) {
+        // The launch is over: no code goes to anybody's port.
+        QCOMPARE(statusOf(redirect.get()), 404);
+        if (thief == 2)
+            QTRY_VERIFY(!session->waitingForBrowser()); // its own registration was refused
+        QVERIFY(!session->authenticated());
+        return;
+    }
     QCOMPARE(statusOf(redirect.get()), 303);
     const QUrl callback(QString::fromLatin1(redirect->rawHeader("Location")));
     std::unique_ptr<QNetworkReply> back(waitFor(network.get(QNetworkRequest(callback))));

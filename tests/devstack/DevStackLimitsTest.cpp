@@ -6,6 +6,7 @@
 #include "RouteRelay.h"
 #include "support/DevStackProcess.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTcpSocket>
 #include <QTest>
@@ -97,13 +98,17 @@ void DevStackLimitsTest::oversizedRequestsAreCut()
     const auto socket = connectTo(*stack);
     QSignalSpy closed(socket.get(), &QTcpSocket::disconnected);
     socket->write(head);
-    // The body goes out while the stack takes it, up to 64 MiB; it is cut long before.
+    // The body goes out while the stack takes it, up to 64 MiB; it is cut long before. Only
+    // what has left this process counts, however slowly the writes go.
     const QByteArray block(1 << 20, ' ');
     qint64 sent = 0;
+    QObject::connect(socket.get(), &QTcpSocket::bytesWritten,
+                     [&sent](qint64 bytes) { sent += bytes; });
+    const QDeadlineTimer deadline(60000);
     while (sent < qMin(bodyBytes, qint64(64) << 20) &&
-           socket->state() == QAbstractSocket::ConnectedState) {
-        socket->write(block);
-        sent += block.size();
+           socket->state() == QAbstractSocket::ConnectedState && !deadline.hasExpired()) {
+        if (socket->bytesToWrite() < block.size())
+            socket->write(block);
         socket->waitForBytesWritten(1000);
     }
     QVERIFY(socket->state() != QAbstractSocket::ConnectedState || closed.wait(5000));

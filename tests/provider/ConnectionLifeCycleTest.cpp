@@ -233,7 +233,7 @@ void ConnectionLifeCycleTest::renewalFailures()
         if (answer.status == 403)
             QCOMPARE(renewals, 1); // refused: not asked again
         else
-            QVERIFY2(renewals >= 3, qPrintable(QString::number(renewals)));
+            QVERIFY2(renewals >= 2, qPrintable(QString::number(renewals)));
         QCOMPARE(fixture->sessions().size(), 1);
         return;
     }

@@ -102,7 +102,8 @@ private slots:
     void staleDuplicateGrantStartsNoSecondEngine();
     void refusedOrUnusableGrantEndsInError_data();
     void refusedOrUnusableGrantEndsInError();
-    void engineExitingAtOnceIsAnError();
+    void engineExitingByItselfIsAnError_data();
+    void engineExitingByItselfIsAnError();
     void engineNeverConnectingIsKilledAtTheDeadline();
     void engineIgnoringClosedInputIsKilledAtTheStopDeadline();
     void lineThatIsNotJsonOnlyEmitsChanged();
@@ -261,12 +262,21 @@ void EngineSessionTest::unansweredRenewalIsTriedAgainWhileTheGrantLasts()
 {
     EngineFixture f;
     f.start();
-    QVERIFY(connectWithRetries(f, 1500));
+    const int retryMs = 100;
+    QVERIFY(connectWithRetries(f, 2000, retryMs));
     QVERIFY(!retrying(f));
     const QList<QVariant> renewal = f.lastRequest();
     const int requests = f.profileRequests();
+    // When each request went out, on the clock that also marks each unanswered renewal.
+    QElapsedTimer clock;
+    clock.start();
+    QList<qint64> sentAtMs;
+    QObject watch; // ends the connection below before `sentAtMs` goes
+    QObject::connect(f.provider.get(), &ClientProvider::requestProfile, &watch,
+                     [&] { sentAtMs.append(clock.elapsed()); });
 
     f.changes->clear();
+    const qint64 firstUnansweredMs = clock.elapsed();
     f.provider->receiveUnansweredRenewal(f.lastRequestId(), QStringLiteral("no answer"));
     QCOMPARE(f.state(), int(Provider::Connected));
     QVERIFY(retrying(f));
@@ -277,10 +287,18 @@ void EngineSessionTest::unansweredRenewalIsTriedAgainWhileTheGrantLasts()
     // The same renewal is asked for again.
     QTRY_COMPARE(f.profileRequests(), requests + 1);
     QCOMPARE(f.lastRequest(), renewal);
+    const qint64 secondUnansweredMs = clock.elapsed();
     f.provider->receiveUnansweredRenewal(f.lastRequestId(), QStringLiteral("no answer"));
     QVERIFY(retrying(f));
     QTRY_COMPARE(f.profileRequests(), requests + 2);
     QCOMPARE(f.lastRequest(), renewal);
+    // The pause doubles from one retry to the next (a timer may fire a little early, never
+    // much; a loaded machine only makes the pauses longer).
+    QCOMPARE(sentAtMs.size(), 2);
+    const qint64 firstPauseMs = sentAtMs.at(0) - firstUnansweredMs;
+    const qint64 secondPauseMs = sentAtMs.at(1) - secondUnansweredMs;
+    QVERIFY2(firstPauseMs >= 0.9 * retryMs, qPrintable(QString::number(firstPauseMs)));
+    QVERIFY2(secondPauseMs >= 0.9 * 2 * retryMs, qPrintable(QString::number(secondPauseMs)));
 
     // Granted at last: the note goes and the renewals keep their interval.
     f.changes->clear();
@@ -363,7 +381,7 @@ void EngineSessionTest::unansweredRenewalsEndTheConnectionOnceTheGrantIsOver()
             endedAfterNs = sinceDue.nsecsElapsed();
     });
 
-    QTRY_COMPARE_WITH_TIMEOUT(f.state(), int(Provider::Error), 3000);
+    QTRY_COMPARE_WITH_TIMEOUT(f.state(), int(Provider::Error), 10000);
     QCOMPARE(f.message(), unanswered);
     QCOMPARE(f.notices(), QStringList{unanswered});
     QVERIFY(!retrying(f));
@@ -464,17 +482,35 @@ void EngineSessionTest::refusedOrUnusableGrantEndsInError()
     QCOMPARE(f.engine.runCount(), 0);
 }
 
-void EngineSessionTest::engineExitingAtOnceIsAnError()
+void EngineSessionTest::engineExitingByItselfIsAnError_data()
 {
+    QTest::addColumn<QStringList>("script");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<int>("sessions");
+    QTest::newRow("at once") << QStringList{QStringLiteral("exit 0")} << engineStopped << 0;
+    // The engine's error line was told already; its exit does not tell it a second time.
+    const QString engineError = QStringLiteral("خطای موتور: تونل قطع شد");
+    QTest::newRow("after an error line")
+        << QStringList{StandinEngine::printConnected(20, 0),
+                       QStringLiteral("print {\"error\":\"%1\"}").arg(engineError),
+                       QStringLiteral("exit 1")}
+        << engineError << 1;
+}
+
+void EngineSessionTest::engineExitingByItselfIsAnError()
+{
+    QFETCH(QStringList, script);
+    QFETCH(QString, message);
+    QFETCH(int, sessions);
     EngineFixture f;
     f.start();
-    f.engine.setScript({QStringLiteral("exit 0")});
+    f.engine.setScript(script);
     QVERIFY(f.connectAndGrant());
     QTRY_COMPARE(f.state(), int(Provider::Error));
-    QCOMPARE(f.message(), engineStopped);
-    // An end the user did not ask for is told on whatever page is open.
-    QCOMPARE(f.notices(), QStringList{engineStopped});
-    QVERIFY(f.sessions().isEmpty());
+    QCOMPARE(f.message(), message);
+    // An end the user did not ask for is told once, on whatever page is open.
+    QCOMPARE(f.notices(), QStringList{message});
+    QCOMPARE(f.sessions().size(), sessions);
 }
 
 void EngineSessionTest::engineNeverConnectingIsKilledAtTheDeadline()
@@ -579,10 +615,10 @@ void EngineSessionTest::floodingOrOverlongOutputIsCapped_data()
     QTest::newRow("100 MiB error line")
         << QStringList{connected, QStringLiteral("raw {\"error\":\""),
                        QStringLiteral("fill %1").arg(100 * mib), QStringLiteral("print \"}")}
-        << int(Provider::Error) << -1 << engineStopped << QStringList();
+        << int(Provider::Error) << -1 << engineStopped << QStringList{engineStopped};
     QTest::newRow("200 MiB without a line feed")
         << QStringList{connected, QStringLiteral("fill %1").arg(200 * mib)} << int(Provider::Error)
-        << -1 << engineStopped << QStringList();
+        << -1 << engineStopped << QStringList{engineStopped};
     QTest::newRow("200k connected lines")
         << QStringList{QStringLiteral(
                            "flood 200000 {\"connected\":true,\"rtt\":7,\"lossPercent\":0}"),

@@ -120,6 +120,7 @@ private slots:
     void anErrorReplacesTheStateWordInThePill_data();
     void anErrorReplacesTheStateWordInThePill();
     void aRenewalWithoutAnAnswerShowsAQuietNote();
+    void theRenewalNoteWaitsForTheTunnel();
     void theTilesAndThePickerOpenTheOtherPages();
     void eachStateClickCallsItsOperation_data();
     void eachStateClickCallsItsOperation();
@@ -301,6 +302,32 @@ void DashboardPageTest::aRenewalWithoutAnAnswerShowsAQuietNote()
     QTRY_VERIFY(!note->isVisible());
     QCOMPARE(page.state(), int(Provider::Connected));
     QVERIFY(!page.harness.toastShown());
+    QCOMPARE(page.harness.warnings(), QStringList());
+}
+
+// The note says the tunnel is up: while the engine has not reported a tunnel yet it stays
+// hidden, although an unanswered renewal is being tried again.
+void DashboardPageTest::theRenewalNoteWaitsForTheTunnel()
+{
+    Dashboard page;
+    ClientProvider::Timeouts timeouts = EngineFixture::shortTimeouts();
+    timeouts.renewMs = 1000;
+    timeouts.renewRetryMs = 50;
+    timeouts.renewRetryMaxMs = 100;
+    timeouts.connectMs = 30000;
+    page.harness.provider->setTimeouts(timeouts);
+    page.harness.service.setResponder("game-profile", [](const FakeAccountService::Request &r) {
+        if (r.json().value("action").toString() == QLatin1String("connect"))
+            return Answer::json({{"profile", QString::fromUtf8(EngineFixture::validProfile())}});
+        return Answer::json({}, 503);
+    });
+    QVERIFY(page.start());
+    page.engineFixture.engine.setScript({}); // runs, but never reports a tunnel
+    page.clickDial();
+
+    QTRY_VERIFY(page.model().value("renewalRetrying").toBool());
+    QCOMPARE(page.state(), int(Provider::Connecting));
+    QVERIFY(!page.harness.item("renewalNote")->isVisible());
     QCOMPARE(page.harness.warnings(), QStringList());
 }
 

@@ -6,8 +6,6 @@
 #include <QAccessible>
 #include <QTest>
 
-#include <signal.h>
-
 namespace {
 
 const QString noTests = QStringLiteral("هنوز تستی ثبت نشده است.");
@@ -112,14 +110,15 @@ private slots:
     }
 
     // The newest test is the first of the model's "tests": each new record replaces the
-    // gauge's reading and the last test's node, whichever node it was taken on.
+    // gauge's reading and the last test's node, whichever node it was taken on. The values do
+    // not rise, so a gauge showing the highest or the oldest reading fails.
     void theGaugeAndTheLastTestFollowTheNewestRecord()
     {
         LiveClient client({QStringLiteral("n1"), QStringLiteral("n2")});
         QVERIFY(client.start());
         QVERIFY(client.open(4));
         const QList<QPair<QString, int>> records{
-            {QStringLiteral("n1"), 30}, {QStringLiteral("n2"), 40}, {QStringLiteral("n1"), 50}};
+            {QStringLiteral("n1"), 40}, {QStringLiteral("n2"), 30}, {QStringLiteral("n1"), 50}};
         for (const auto &[node, rtt] : records) {
             client.harness.provider->selectServer(node);
             QVERIFY(client.connect(StandinEngine::printConnected(rtt, 0)));
@@ -133,7 +132,7 @@ private slots:
             QVERIFY(client.disconnect());
         }
         QCOMPARE(testLines(client.harness).size(), 3);
-        QCOMPARE(chartValues(client.harness), (QVariantList{30, 40, 50}));
+        QCOMPARE(chartValues(client.harness), (QVariantList{40, 30, 50}));
         QCOMPARE(client.harness.warnings(), QStringList());
     }
 
@@ -146,7 +145,7 @@ private slots:
         QVERIFY(client.connect(StandinEngine::printConnected(30, 0)));
         QVERIFY(!client.harness.toastShown());
 
-        QCOMPARE(::kill(pid_t(client.launch.engine.pid(1)), SIGKILL), 0);
+        QVERIFY(client.launch.engine.kill(1));
         QTRY_VERIFY(client.harness.toastShown());
         QCOMPARE(client.harness.toastMessage(), engineStopped);
         QCOMPARE(client.state(), int(Provider::Error));

@@ -78,6 +78,12 @@ QByteArray StandinEngine::laterInput(int run) const
     return readAll(runFile(run, QStringLiteral("later-input")));
 }
 
+bool StandinEngine::kill(int run) const
+{
+    const qint64 runPid = pid(run);
+    return runPid > 0 && ::kill(pid_t(runPid), SIGKILL) == 0;
+}
+
 bool StandinEngine::processExists(qint64 pid)
 {
     return pid > 0 && ::kill(pid_t(pid), 0) == 0;

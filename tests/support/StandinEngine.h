@@ -31,6 +31,9 @@ public:
     // What the client wrote after the start line; known once the input is closed.
     QByteArray laterInput(int run) const;
 
+    // Kills that run's engine at once, as a crash would; false when it could not be signalled.
+    bool kill(int run) const;
+
     // Whether a process with this id still exists (not yet reaped counts as existing).
     static bool processExists(qint64 pid);
 
