@@ -22,9 +22,9 @@ const QString notStandardProfile =
 const QString noIPv4InternetRoute =
     QStringLiteral("این پروفایل مسیر اینترنت IPv4 ندارد. یک پروفایل خروجی اینترنت با "
                    "AllowedIPs = 0.0.0.0/0 انتخاب کنید.");
-const QString noIPv6InternetRoute =
-    QStringLiteral("ویندوز IPv6 عمومی دارد. برای پوشش بازی‌ها، پروفایل دارای آدرس IPv6 و "
-                   "مسیر ::/0 انتخاب کنید.");
+const QString noIPv6InternetRoute = QStringLiteral(
+    "ویندوز IPv6 عمومی دارد. برای پوشش بازی‌ها، پروفایل دارای آدرس IPv6 و "
+    "مسیر ::/0 انتخاب کنید.");
 const QString noProfileFile =
     QStringLiteral("در بخش سرورها یک فایل WireGuard با خروجی اینترنت انتخاب کنید.");
 const QString nothingSelected = QStringLiteral("حداقل یک بازی یا برنامه انتخاب کنید.");
