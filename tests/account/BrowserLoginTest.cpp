@@ -25,6 +25,8 @@
 #include <vector>
 
 #ifdef Q_OS_LINUX
+#include "support/ClosedByPeer.h"
+
 #include <cerrno>
 #include <csignal>
 
@@ -104,20 +106,6 @@ QByteArray callback(quint16 port, const QByteArray &state, const QByteArray &wit
 }
 
 #ifdef Q_OS_LINUX
-// How many of the connections the far end has closed.
-int closedByPeer(const std::vector<int> &sockets)
-{
-    int closed = 0;
-    for (const int socket : sockets) {
-        pollfd watched{socket, POLLIN, 0};
-        char byte;
-        if (poll(&watched, 1, 0) == 1 &&
-            (watched.revents & POLLHUP || recv(socket, &byte, 1, MSG_PEEK) <= 0))
-            ++closed;
-    }
-    return closed;
-}
-
 int openDescriptors()
 {
     return int(QDir(QStringLiteral("/proc/self/fd"))

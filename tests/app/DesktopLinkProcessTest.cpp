@@ -2,6 +2,7 @@
 // program tovrin-link-host, later copies are the real tovrin-desktop. Every process gets its
 // own home and XDG folders, so the lock, the channel and the link registration stay inside a
 // temporary folder.
+#include "support/ClosedByPeer.h"
 #include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
@@ -91,20 +92,6 @@ qint64 socketFileMade(const QString &path)
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return 0;
     return qint64(status.st_ctim.tv_sec) * 1'000'000'000 + status.st_ctim.tv_nsec;
-}
-
-// How many of the connections the far end has closed.
-int closedByPeer(const std::vector<int> &sockets)
-{
-    int closed = 0;
-    for (const int socket : sockets) {
-        pollfd watched{socket, POLLIN, 0};
-        char byte;
-        if (poll(&watched, 1, 0) == 1 &&
-            (watched.revents & POLLHUP || recv(socket, &byte, 1, MSG_PEEK) == 0))
-            ++closed;
-    }
-    return closed;
 }
 
 int openDescriptors(qint64 pid)
