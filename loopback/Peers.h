@@ -32,8 +32,10 @@ void acceptPeers(Server &server, const PeerLimits &limits, QObject *context, Rea
         const QList<Peer *> held = server.template findChildren<Peer *>(Qt::FindDirectChildrenOnly);
         if (held.size() > limits.peers && held.first() != peer) {
             Peer *oldest = held.first(); // children keep the order they were made in
+            // Out of the count at once, deleted once its own signals are done with it.
+            oldest->setParent(nullptr);
             oldest->abort();
-            delete oldest;
+            oldest->deleteLater();
         }
         peer->setReadBufferSize(limits.bufferBytes);
         QObject::connect(peer, &Peer::disconnected, peer, &QObject::deleteLater);

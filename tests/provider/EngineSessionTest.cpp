@@ -16,6 +16,14 @@
 
 #include <sys/resource.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TOVRIN_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TOVRIN_ADDRESS_SANITIZER
+#endif
+#endif
+
 namespace {
 
 const QString engineStopped = QStringLiteral("موتور اتصال متوقف شد.");
@@ -654,8 +662,14 @@ void EngineSessionTest::floodingOrOverlongOutputIsCapped()
     // One changed() per read of the output, not per line; nothing of the flood is kept.
     QVERIFY2(f.changes->size() < 20000, qPrintable(QString::number(f.changes->size())));
     QCOMPARE(f.notices(), notices);
+    // AddressSanitizer keeps freed memory in its quarantine (256 MiB by default), so there the
+    // peak says nothing of what the provider holds.
+#if !defined(TOVRIN_ADDRESS_SANITIZER)
     const qint64 grownKiB = peakMemoryKiB() - peakBefore;
     QVERIFY2(grownKiB < 64 * 1024, qPrintable(QString::number(grownKiB)));
+#else
+    Q_UNUSED(peakBefore);
+#endif
 }
 
 void EngineSessionTest::missingOrNonExecutableEngine_data()
