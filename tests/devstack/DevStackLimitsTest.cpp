@@ -143,7 +143,8 @@ void DevStackLimitsTest::surplusConnectionsAreClosed()
         held.back()->connectToHost(QHostAddress::LocalHost, portOf(stack->origin()));
     }
     QTRY_VERIFY(stack->openDescriptors() >= before + LimitedTcpServer::connectionLimit);
-    QCOMPARE(stack->openDescriptors(), before + LimitedTcpServer::connectionLimit);
+    // A surplus connection may be open for the moment it takes to close it.
+    QTRY_COMPARE(stack->openDescriptors(), before + LimitedTcpServer::connectionLimit);
 
     // Once connections close, the stack accepts again (a client queued behind the closed ones
     // may be closed at once while they are being let go, so a new one tries again).
