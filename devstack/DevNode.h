@@ -39,6 +39,11 @@ public:
     // Cuts (or restores) one route, or every route when the id is the node's own.
     bool setSilent(const std::string &id, bool silent);
     std::uint64_t confirmedSessions() const { return device ? device->confirmedSessions() : 0; }
+    // Handshakes the node has answered, over every route (a probe's measurements included).
+    std::uint64_t completedHandshakes() const
+    {
+        return device ? device->completedHandshakes() : 0;
+    }
 
 private:
     std::string nodeId;

@@ -89,5 +89,11 @@ QString DevStack::command(const QString &line)
         api.beginOutage(std::chrono::milliseconds(ms));
         return QStringLiteral("ok");
     }
-    return QStringLiteral("unknown command (silence <id>, restore <id>, outage <ms>)");
+    if (words.size() == 2 && words.at(0) == QLatin1String("handshakes")) {
+        const DevNode *node = network.nodeFor(words.at(1).toStdString());
+        return node ? QString::number(node->completedHandshakes())
+                    : QStringLiteral("unknown node: ") + words.at(1);
+    }
+    return QStringLiteral(
+        "unknown command (silence <id>, restore <id>, outage <ms>, handshakes <node>)");
 }

@@ -6,7 +6,8 @@
 // The first line on standard output is the origin to give the client as TOVRIN_API_ORIGIN;
 // the demo accounts follow. Standard input takes "silence <id>" and "restore <id>" to cut a
 // node or route and bring it back, and "outage <ms>" to make the account API answer 503 for
-// that many milliseconds; each command is answered with one line.
+// that many milliseconds, and "handshakes <node>" for the number of handshakes a node has
+// answered; each command is answered with one line.
 
 #include "DevStack.h"
 #include "LimitedTcpServer.h"

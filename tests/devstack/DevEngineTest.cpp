@@ -78,6 +78,10 @@ void DevEngineTest::connectsThenReportsTheLostNode()
     // tells a measured figure from a made-up one.
     QVERIFY2(rtt >= 20 && rtt <= 60, qPrintable(QString::number(rtt)));
 
+    // The node counts the handshakes it answered: the engine's, at least one.
+    QVERIFY(stack.command("handshakes n10").toInt() >= 1);
+    QCOMPARE(stack.command("handshakes n99"), QStringLiteral("unknown node: n99"));
+
     QCOMPARE(stack.command("silence n10"), QStringLiteral("ok"));
     QTRY_COMPARE_WITH_TIMEOUT(provider.model()["state"].toInt(), int(Provider::Error), 5000);
     QCOMPARE(provider.model()["error"].toString(), nodeStoppedAnswering);

@@ -1,16 +1,19 @@
 #!/usr/bin/env python3
 """The installed Windows client under Wine, against the development stack running natively.
 
-    windows_client_test.py CASE --dist DIST --setup SETUP.exe --uia UIA-TREE.exe --devstack BIN
+    windows_client_test.py CASE --dist DIST --setup SETUP.exe --devstack BIN
         --config devstack.json --wine-run tools/wine-run --out FOLDER
 
 CASE is "installer" (silent install, then the uninstaller removes it all) or "client" (the
 installed client: sign-in page, sign-in, one running copy, settings in the registry, Steam
 discovery, a region test through the route probe, a connection through the development engine).
 Each case runs in a Wine prefix of its own (a copy of the prepared one) on a private Xvfb display.
-The window is seen through UI Automation (uia-tree.exe) and driven with xdotool, as a user would.
+The window is seen as pictures and driven with xdotool by its fixed layout; what the client does
+is seen from outside: the development stack's request log and its nodes' handshake counts, the
+programs the client starts, the registry.
 """
 import argparse
+import json
 import os
 import pathlib
 import re
@@ -28,6 +31,11 @@ UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovri
 SCHEME_KEY = r"HKCU\Software\Classes\tovrin"
 SETTINGS_KEY = r"HKCU\Software\Tovrin\Tovrin"
 DEADLINE = 90  # seconds for one thing to happen under a loaded Wine
+# Places in the window (930 x 569), as tools/screenshots clicks them.
+NAME_FIELD = (705, 265)
+PASSWORD_FIELD = (705, 331)
+REMEMBER_BOX = (888, 368)
+DIAL = (378, 217)
 
 
 class Failure(Exception):
@@ -117,10 +125,38 @@ class Machine:
                                     stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
         self.processes.append(devstack)
         self.origin = devstack.stdout.readline().strip()
+        self.devstack = devstack
         return devstack
 
     def log_lines(self):
         return self.devstack_log.read_text().splitlines() if self.devstack_log.exists() else []
+
+    def count_requests(self, request):
+        """Log lines "<time> <method> <path> <status>" holding request ("POST /path/ 200")."""
+        return sum(1 for line in self.log_lines() if f" {request}" in line)
+
+    def wait_for_request(self, request):
+        wait_for(f"{request} in the service's log", lambda: self.count_requests(request) > 0)
+
+    def handshakes(self, node):
+        """How many handshakes the stack's node has answered."""
+        self.devstack.stdin.write(f"handshakes {node}\n")
+        self.devstack.stdin.flush()
+        while True:  # the accounts listed at start come first
+            line = self.devstack.stdout.readline().strip()
+            if re.fullmatch(r"\d+", line):
+                return int(line)
+            if line.startswith("unknown") or not line and self.devstack.poll() is not None:
+                raise Failure(f"the stack cannot count handshakes of {node}: {line}")
+
+    def regions(self):
+        return json.loads(pathlib.Path(self.args.config).read_text())["regions"]
+
+    def first_region_nodes(self):
+        return [node["id"] for node in self.regions()[0]["nodes"]]
+
+    def all_nodes(self):
+        return [node["id"] for region in self.regions() for node in region["nodes"]]
 
     def close(self):
         subprocess.run(["env", f"WINEPREFIX={self.prefix}", "wineserver", "-k"],
@@ -134,7 +170,12 @@ class Machine:
 
 
 class Window:
-    """The client's window: its accessibility tree (UI Automation) and xdotool for input."""
+    """The client's window, seen as pictures and driven with xdotool by its fixed layout
+    (930 x 569), as tools/screenshots does. Wine 8's UI Automation cannot read Qt's tree: its
+    calls into the client's provider do not return."""
+
+    # Sidebar destinations, top to bottom.
+    DASHBOARD, GAMES, SERVERS, REPORTS = 0, 1, 2, 5
 
     def __init__(self, machine):
         self.machine = machine
@@ -150,29 +191,27 @@ class Window:
         match = re.search(r"Geometry: (\d+)x(\d+)", geometry)
         return (int(match.group(1)), int(match.group(2))) if match else None
 
-    def elements(self):
-        """(name, (left, top, right, bottom)) of every element, in tree order."""
-        result = self.machine.wine(self.machine.args.uia, TITLE, check=False)
-        elements = []
-        for line in result.stdout.splitlines():
-            parts = line.split("|", 2)
-            if len(parts) == 3:
-                rectangle = tuple(int(v) for v in parts[1].split(","))
-                elements.append((parts[2], rectangle))
-        return elements
+    def ppm(self):
+        dump = subprocess.run(["xwd", "-silent", "-id", self.id], env=dict(os.environ, DISPLAY=self.machine.display),
+                              capture_output=True).stdout
+        return subprocess.run(["xwdtopnm"], input=dump, capture_output=True).stdout if dump else b""
 
-    def find(self, name):
-        return next((e for e in self.elements() if e[0] == name), None)
+    def picture(self):
+        return Picture(self.ppm())
 
-    def wait_for_name(self, what, test):
-        return wait_for(what, lambda: next((e for e in self.elements() if test(e[0])), None))
+    def settled(self, what, unlike=None):
+        """The picture once two grabs in a row are alike (and differ from unlike, if given)."""
+        last = [None]
 
-    def click(self, element):
-        left, top, right, bottom = element[1]
-        self.xdotool("mousemove", str((left + right) // 2), str((top + bottom) // 2), "click", "1")
+        def still():
+            now = self.picture()
+            alike = last[0] is not None and now.pixels == last[0].pixels and now.width > 0
+            last[0] = now
+            return now if alike and (unlike is None or unlike.differs(now)) else None
+        return wait_for(what, still)
 
-    def press(self, name):
-        self.click(self.wait_for_name(f'a control named "{name}"', lambda n: n == name))
+    def click(self, x, y):
+        self.xdotool("mousemove", "--window", self.id, str(x), str(y), "click", "1")
 
     def type(self, text):
         self.xdotool("type", "--delay", "20", text)
@@ -180,27 +219,68 @@ class Window:
     def key(self, key):
         self.xdotool("key", key)
 
+    def destination(self, index):
+        rows = wait_for("the sidebar's eight destinations",
+                        lambda: (lambda r: r if len(r) == 8 else None)(self.picture().sidebar_rows()))
+        self.click(843, rows[index])
+
     def screenshot(self, path):
-        dump = subprocess.run(["xwd", "-silent", "-id", self.id], env=dict(os.environ, DISPLAY=self.machine.display),
-                              capture_output=True, check=True).stdout
-        pnm = subprocess.run(["xwdtopnm"], input=dump, capture_output=True, check=True).stdout
+        pnm = self.ppm()
         pathlib.Path(path).write_bytes(subprocess.run(["pnmtopng"], input=pnm, capture_output=True, check=True).stdout)
-        return distinct_colours(pnm)
+        return Picture(pnm).distinct_colours()
 
 
-def distinct_colours(pnm):
-    """How many different colours a binary PPM holds (a uniform picture has one)."""
-    fields, rest = [], pnm
-    while len(fields) < 4:
-        rest = rest.lstrip()
-        if rest.startswith(b"#"):
-            rest = rest.split(b"\n", 1)[1]
-            continue
-        field, rest = rest.split(None, 1) if len(fields) < 3 else (rest.split(None, 1)[0], rest.split(None, 1)[1])
-        fields.append(field)
-    width, height = int(fields[1]), int(fields[2])
-    pixels = rest[: width * height * 3]
-    return len({pixels[i:i + 3] for i in range(0, len(pixels), 3 * 7)})
+class Picture:
+    """A binary PPM (P6, 8 bits) as xwdtopnm writes it."""
+
+    def __init__(self, ppm):
+        fields, rest = [], ppm
+        while len(fields) < 4 and rest:
+            rest = rest.lstrip()
+            if rest.startswith(b"#"):
+                rest = rest.split(b"\n", 1)[1]
+                continue
+            field, rest = rest.split(None, 1) if len(fields) < 3 else (rest[:rest.index(b"\n")], rest[rest.index(b"\n") + 1:])
+            fields.append(field)
+        self.width, self.height = (int(fields[1]), int(fields[2])) if len(fields) == 4 else (0, 0)
+        self.pixels = rest[: self.width * self.height * 3] if self.width else b""
+
+    def grey(self, x, y):
+        at = (y * self.width + x) * 3
+        r, g, b = self.pixels[at:at + 3]
+        return (r * 299 + g * 587 + b * 114) // 1000
+
+    def distinct_colours(self):
+        return len({self.pixels[i:i + 3] for i in range(0, len(self.pixels), 3 * 7)})
+
+    def differs(self, other, box=None):
+        """Whether the two differ (inside box = (left, top, right, bottom), if given)."""
+        if box is None:
+            return self.pixels != other.pixels
+        left, top, right, bottom = box
+        return any(self.pixels[(y * self.width + left) * 3:(y * self.width + right) * 3] !=
+                   other.pixels[(y * self.width + left) * 3:(y * self.width + right) * 3]
+                   for y in range(top, bottom))
+
+    def sidebar_rows(self):
+        """The middle row of each sidebar destination's icon, top to bottom: the icons stand in
+        the column x 889 to 906 between the brand (y 119) and the bottom margin (y 559); a row
+        lit at x 884 too is a focus ring's edge."""
+        if self.width < 930 or self.height < 569:
+            return []
+        rows, first, last = [], -1, -100
+        for y in range(119, 560):
+            lit = any(self.grey(x, y) >= 128 for x in range(889, 907))
+            if not lit or self.grey(884, y) >= 128:
+                continue
+            if y - last > 6:
+                if first >= 0:
+                    rows.append((first + last) // 2)
+                first = y
+            last = y
+        if first >= 0:
+            rows.append((first + last) // 2)
+        return rows
 
 
 def check(condition, message):
@@ -265,19 +345,24 @@ def fake_steam_library(machine):
                  "/d", "c:/steam", "/f")
 
 
+def running(name):
+    return subprocess.run(["pgrep", "-f", name], capture_output=True).returncode == 0
+
+
 def case_client(machine):
-    devstack = machine.start_devstack()
+    machine.start_devstack()
     fake_steam_library(machine)
     program = install(machine)
     # The development engine, beside the client in this copy only.
     shutil.copy(pathlib.Path(machine.args.dist).parent / "client/bin/tovrin-tunnel.exe", program.parent)
+    out = pathlib.Path(machine.args.out)
 
     first = machine.start(program)
     window = Window(machine)
     check(window.size() == (930, 569), "the window is 930 × 569")
-    picture = pathlib.Path(machine.args.out) / "windows-sign-in.png"
-    window.wait_for_name("the sign-in page", lambda n: n == "نام کاربری")
-    check(window.screenshot(picture) > 50, f"the sign-in page is drawn ({picture})")
+    sign_in_page = window.settled("the sign-in page")
+    check(window.screenshot(out / "windows-sign-in.png") > 50,
+          f"the sign-in page is drawn ({out / 'windows-sign-in.png'})")
 
     # One running copy: a plain second start hands over and ends with 0.
     second = machine.wine(program, timeout=DEADLINE)
@@ -289,60 +374,80 @@ def case_client(machine):
     launch = "0123456789abcdef" * 4
     handed = machine.wine(program, f"tovrin://open/{launch}", timeout=DEADLINE)
     check(handed.returncode == 0, "a start with a link ends with exit code 0")
-    wait_for("the link's browser sign-in to reach the service",
-             lambda: any("/api/desktop/link" in line for line in machine.log_lines()))
+    machine.wait_for_request("POST /api/desktop/link/")
     print("ok: the running copy started the browser sign-in for the link")
 
-    # Password sign-in, typed.
-    window.press("نام کاربری")
+    # Password sign-in, typed, with the user name remembered.
+    window.click(*NAME_FIELD)
     window.type("demo")
-    password = window.wait_for_name("the password field", lambda n: n.startswith("رمز"))
-    window.click(password)
+    window.click(*REMEMBER_BOX)
+    window.click(*PASSWORD_FIELD)
     window.type("tovrin-demo")
     window.key("Return")
-    window.wait_for_name("the display name", lambda n: "کاربر نمایشی" in n)
-    print("ok: signed in; the Dashboard shows the display name")
-    window.screenshot(pathlib.Path(machine.args.out) / "windows-dashboard.png")
-
-    # Settings live in the registry under the organisation and application names.
+    machine.wait_for_request("POST /api/desktop/login/ 200")
+    dashboard = window.settled("the Dashboard", unlike=sign_in_page)
+    check(len(dashboard.sidebar_rows()) == 8, "signed in: the main window with its eight destinations")
+    window.screenshot(out / "windows-dashboard.png")
     check(machine.registry(SETTINGS_KEY + r"\Login", "rememberedName") == "demo",
           "the remembered user name is in the registry")
 
-    # Installed games: the Steam library's CS2.
-    window.press("بازی‌ها")
-    window.wait_for_name("CS2 found installed", lambda n: "Counter-Strike 2" in n or n == "CS2")
-    print("ok: CS2 is found through the Steam folder in the registry")
+    # A region test through the route probe: every node of the first region answers
+    # handshakes from the probe the client starts.
+    nodes = machine.first_region_nodes()
+    before = {node: machine.handshakes(node) for node in nodes}
+    window.destination(Window.SERVERS)
+    wait_for("the route probe to run", lambda: running("tovrin-hopmeter.exe"))
+    wait_for("handshakes with every node of the region",
+             lambda: all(machine.handshakes(node) > before[node] for node in nodes))
+    wait_for("the region test to end", lambda: not running("tovrin-hopmeter.exe"))
+    window.settled("the measured region")
+    window.screenshot(out / "windows-servers.png")
+    print(f"ok: the region test measured {', '.join(nodes)} with the route probe")
 
-    # A region test through the route probe, against the stack's nodes.
-    window.press("سرورها")
-    window.wait_for_name("a measured node", lambda n: re.search(r"\d+ ms\s+·\s+\d/3", n) is not None)
-    print("ok: the region test measured nodes with the route probe")
+    # The Reports page before any session, to tell a filed one from it.
+    window.destination(Window.REPORTS)
+    no_sessions = window.settled("the Reports page")
 
-    # Connect from the dial through the development engine, then disconnect.
-    window.press("داشبورد")
-    dial = window.wait_for_name("the connect dial", lambda n: n in ("اتصال", "وصل شو", "اتصال سریع"))
-    window.click(dial)
-    window.wait_for_name("the engine's round trip", lambda n: re.search(r"\d+ ms", n) is not None)
-    print("ok: connected through the development engine; its round trip is shown")
-    window.click(window.wait_for_name("the disconnect dial", lambda n: "قطع" in n))
-    window.press("گزارش اتصال")
-    window.wait_for_name("the filed session", lambda n: re.search(r"\d+\s*دقیقه|:\d\d", n) is not None)
-    print("ok: the session is filed")
+    # Connect from the dial through the development engine. CS2, selected by default, needs its
+    # launch file for that: found through the Steam folder in the registry.
+    window.destination(Window.DASHBOARD)
+    disconnected = window.settled("the Dashboard again")
+    total = sum(machine.handshakes(node) for node in machine.all_nodes())
+    window.click(*DIAL)
+    wait_for("the development engine to start", lambda: running("tovrin-tunnel.exe"))
+    print("ok: CS2 is found through the Steam folder in the registry (the connection starts)")
+    wait_for("the engine's handshake with the node",
+             lambda: sum(machine.handshakes(node) for node in machine.all_nodes()) > total)
+    window.settled("the connected Dashboard", unlike=disconnected)
+    window.screenshot(out / "windows-connected.png")
+    print("ok: connected through the development engine")
+    window.click(*DIAL)
+    wait_for("the engine to end", lambda: not running("tovrin-tunnel.exe"))
+    window.destination(Window.REPORTS)
+    window.settled("the filed session", unlike=no_sessions)
+    window.screenshot(out / "windows-reports.png")
+    print("ok: disconnected; the Reports page shows the session")
 
-    # Settings survive a restart: the user name is remembered on the next sign-in page.
+    # Settings survive a restart: the remembered name is in the field, so a password alone
+    # signs in.
     subprocess.run(["env", f"WINEPREFIX={machine.prefix}", "wineserver", "-k"], check=False)
     first.wait()
     machine.start(program)
     window = Window(machine)
-    window.wait_for_name("the remembered name", lambda n: n == "demo")
+    window.settled("the sign-in page after the restart")
+    signed_in = machine.count_requests("POST /api/desktop/login/ 200")
+    window.click(*PASSWORD_FIELD)
+    window.type("tovrin-demo")
+    window.key("Return")
+    wait_for("a sign-in with the remembered name",
+             lambda: machine.count_requests("POST /api/desktop/login/ 200") > signed_in)
     print("ok: the settings survive a restart")
-    devstack.stdin.close()
 
 
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("case", choices=["installer", "client"])
-    for name in ["dist", "setup", "uia", "devstack", "config", "wine-run", "out"]:
+    for name in ["dist", "setup", "devstack", "config", "wine-run", "out"]:
         parser.add_argument(f"--{name}", required=True)
     args = parser.parse_args()
     pathlib.Path(args.out).mkdir(parents=True, exist_ok=True)
