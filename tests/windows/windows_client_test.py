@@ -30,6 +30,7 @@ SHORTCUT = "drive_c/users/{user}/AppData/Roaming/Microsoft/Windows/Start Menu/Pr
 UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Tovrin"
 SCHEME_KEY = r"HKCU\Software\Classes\tovrin"
 SETTINGS_KEY = r"HKCU\Software\Tovrin\Tovrin"
+WINESERVER = "/usr/lib/wine/wineserver"  # beside tools/wine-run's /usr/lib/wine/wine64
 DEADLINE = 90  # seconds for one thing to happen under a loaded Wine
 # Places in the window (930 x 569), as tools/screenshots clicks them.
 NAME_FIELD = (705, 265)
@@ -158,9 +159,12 @@ class Machine:
     def all_nodes(self):
         return [node["id"] for region in self.regions() for node in region["nodes"]]
 
+    def stop_wine(self):
+        """Ends every Windows program of this prefix, as a shutdown would."""
+        subprocess.run([WINESERVER, "-k"], env=self.env(), stderr=subprocess.DEVNULL, check=False)
+
     def close(self):
-        subprocess.run(["env", f"WINEPREFIX={self.prefix}", "wineserver", "-k"],
-                       stderr=subprocess.DEVNULL, check=False)
+        self.stop_wine()
         for process in reversed(self.processes):
             try:
                 os.killpg(process.pid, signal.SIGKILL) if process.poll() is None and os.getpgid(process.pid) == process.pid else process.kill()
@@ -430,8 +434,8 @@ def case_client(machine):
 
     # Settings survive a restart: the remembered name is in the field, so a password alone
     # signs in.
-    subprocess.run(["env", f"WINEPREFIX={machine.prefix}", "wineserver", "-k"], check=False)
-    first.wait()
+    machine.stop_wine()
+    first.wait(timeout=DEADLINE)
     machine.start(program)
     window = Window(machine)
     window.settled("the sign-in page after the restart")
