@@ -37,12 +37,19 @@ int toolkitArgumentCount(const QStringList &arguments)
 
 void loadFonts(const QString &folder)
 {
-    const int regular =
-        QFontDatabase::addApplicationFont(folder + QStringLiteral("IRANSansX-Regular.ttf"));
-    QFontDatabase::addApplicationFont(folder + QStringLiteral("IRANSansX-Bold.ttf"));
-    const QStringList families = QFontDatabase::applicationFontFamilies(regular);
-    if (!families.isEmpty())
+    // IRANSansX when it is there; else Noto Sans Arabic UI, the free face the Windows build
+    // ships (IRANSansX's licence does not let it be shipped).
+    static const QStringList faces{QStringLiteral("IRANSansX"), QStringLiteral("NotoSansArabicUI")};
+    for (const QString &face : faces) {
+        const int regular =
+            QFontDatabase::addApplicationFont(folder + face + QStringLiteral("-Regular.ttf"));
+        const QStringList families = QFontDatabase::applicationFontFamilies(regular);
+        if (families.isEmpty())
+            continue;
+        QFontDatabase::addApplicationFont(folder + face + QStringLiteral("-Bold.ttf"));
         QGuiApplication::setFont(QFont(families.first()));
+        return;
+    }
 }
 
 void connectClient(ClientProvider &provider, AccountSession &account)

@@ -29,6 +29,7 @@ private slots:
     void publishesTheContextProperties();
     void providerFollowsEveryAuthenticationChange();
     void missingFontsKeepTheSystemDefault();
+    void fontsBesideTheProgramBecomeTheDefault_data();
     void fontsBesideTheProgramBecomeTheDefault();
     void onlyAWindowRootIsAMainWindow();
     void programStartsWithoutQmlWarningsAndKeepsRunning();
@@ -84,17 +85,37 @@ void StartupTest::missingFontsKeepTheSystemDefault()
     QCOMPARE(QGuiApplication::font().family(), before);
 }
 
+void StartupTest::fontsBesideTheProgramBecomeTheDefault_data()
+{
+    // Bundled file name -> the DejaVu face that stands in for it; each row's winner differs
+    // from the row before, so a row cannot pass on what the last one set.
+    QTest::addColumn<QVariantMap>("files");
+    QTest::addColumn<QString>("family");
+    QTest::newRow("IRANSansX") << QVariantMap{{"IRANSansX-Regular.ttf", "DejaVuSansMono.ttf"}}
+                               << "DejaVu Sans Mono";
+    QTest::newRow("the free face the Windows build ships")
+        << QVariantMap{{"NotoSansArabicUI-Regular.ttf", "DejaVuSerif.ttf"}} << "DejaVu Serif";
+    QTest::newRow("IRANSansX before the free face")
+        << QVariantMap{{"IRANSansX-Regular.ttf", "DejaVuSansMono.ttf"},
+                       {"NotoSansArabicUI-Regular.ttf", "DejaVuSerif.ttf"}}
+        << "DejaVu Sans Mono";
+}
+
 void StartupTest::fontsBesideTheProgramBecomeTheDefault()
 {
-    const QString source = QStringLiteral("/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf");
-    if (!QFile::exists(source))
-        QSKIP("no DejaVu font to stand in for the bundled one");
+    QFETCH(QVariantMap, files);
+    QFETCH(QString, family);
+    const QString dejaVu = QStringLiteral("/usr/share/fonts/truetype/dejavu/");
     QTemporaryDir fonts;
-    QVERIFY(QFile::copy(source, fonts.filePath("IRANSansX-Regular.ttf")));
+    for (auto file = files.cbegin(); file != files.cend(); ++file) {
+        if (!QFile::exists(dejaVu + file.value().toString()))
+            QSKIP("no DejaVu fonts to stand in for the bundled ones");
+        QVERIFY(QFile::copy(dejaVu + file.value().toString(), fonts.filePath(file.key())));
+    }
 
     Startup::loadFonts(fonts.path() + QLatin1Char('/'));
 
-    QCOMPARE(QGuiApplication::font().family(), QStringLiteral("DejaVu Sans Mono"));
+    QCOMPARE(QGuiApplication::font().family(), family);
 }
 
 void StartupTest::onlyAWindowRootIsAMainWindow()

@@ -37,6 +37,7 @@ NAME_FIELD = (705, 265)
 PASSWORD_FIELD = (705, 331)
 REMEMBER_BOX = (888, 368)
 DIAL = (378, 217)
+SECOND_ROUTE_SELECT = (71, 375)  # on the Servers page of the stack's first region
 
 
 class Failure(Exception):
@@ -119,6 +120,11 @@ class Machine:
                 return match.group(3) or ""
         return None
 
+    def registry_values(self, key):
+        """The names of the key's values."""
+        result = self.wine("reg", "query", key, check=False)
+        return [line.split()[0] for line in result.stdout.splitlines() if line.startswith("    ")]
+
     def start_devstack(self):
         self.devstack_log = self.work / "devstack.log"
         devstack = subprocess.Popen([self.args.devstack, "--config", self.args.config, "--port", "0",
@@ -158,6 +164,18 @@ class Machine:
 
     def all_nodes(self):
         return [node["id"] for region in self.regions() for node in region["nodes"]]
+
+    def running(self, name):
+        """Whether a program of this prefix whose command line holds name runs."""
+        pids = subprocess.run(["pgrep", "-f", name], capture_output=True, text=True).stdout.split()
+        mark = f"WINEPREFIX={self.prefix}".encode()
+        for pid in pids:
+            try:
+                if mark in pathlib.Path(f"/proc/{pid}/environ").read_bytes().split(b"\0"):
+                    return True
+            except OSError:
+                pass
+        return False
 
     def stop_wine(self):
         """Ends every Windows program of this prefix, as a shutdown would."""
@@ -304,7 +322,9 @@ def case_installer(machine):
     program = install(machine)
     folder = program.parent
     for name in ["tovrin-desktop.exe", "tovrin-hopmeter.exe", "uninstall.exe", "qt.conf",
-                 "plugins/platforms/qwindows.dll", "fonts"]:
+                 "plugins/platforms/qwindows.dll", "plugins/tls/qschannelbackend.dll",
+                 "plugins/imageformats/qsvg.dll", "plugins/imageformats/qjpeg.dll",
+                 "fonts/NotoSansArabicUI-Regular.ttf"]:
         check((folder / name).exists(), f"installed: {name}")
     check(not (folder / "tovrin-tunnel.exe").exists(), "the development engine is not installed")
     check(machine.path(SHORTCUT).exists(), "the Start-menu shortcut")
@@ -349,9 +369,6 @@ def fake_steam_library(machine):
                  "/d", "c:/steam", "/f")
 
 
-def running(name):
-    return subprocess.run(["pgrep", "-f", name], capture_output=True).returncode == 0
-
 
 def case_client(machine):
     machine.start_devstack()
@@ -389,8 +406,10 @@ def case_client(machine):
     window.type("tovrin-demo")
     window.key("Return")
     machine.wait_for_request("POST /api/desktop/login/ 200")
-    dashboard = window.settled("the Dashboard", unlike=sign_in_page)
-    check(len(dashboard.sidebar_rows()) == 8, "signed in: the main window with its eight destinations")
+    wait_for("the main window with its eight destinations",
+             lambda: len(window.picture().sidebar_rows()) == 8)
+    window.settled("the Dashboard", unlike=sign_in_page)
+    print("ok: signed in: the main window with its eight destinations")
     window.screenshot(out / "windows-dashboard.png")
     check(machine.registry(SETTINGS_KEY + r"\Login", "rememberedName") == "demo",
           "the remembered user name is in the registry")
@@ -400,13 +419,19 @@ def case_client(machine):
     nodes = machine.first_region_nodes()
     before = {node: machine.handshakes(node) for node in nodes}
     window.destination(Window.SERVERS)
-    wait_for("the route probe to run", lambda: running("tovrin-hopmeter.exe"))
+    wait_for("the route probe to run", lambda: machine.running("tovrin-hopmeter.exe"))
+    measuring = window.picture()
     wait_for("handshakes with every node of the region",
              lambda: all(machine.handshakes(node) > before[node] for node in nodes))
-    wait_for("the region test to end", lambda: not running("tovrin-hopmeter.exe"))
-    window.settled("the measured region")
+    wait_for("the region test to end", lambda: not machine.running("tovrin-hopmeter.exe"))
+    window.settled("the measured region", unlike=measuring)
     window.screenshot(out / "windows-servers.png")
     print(f"ok: the region test measured {', '.join(nodes)} with the route probe")
+    # The second row's "select": the choice is kept per account in the client's own settings.
+    window.click(*SECOND_ROUTE_SELECT)
+    route = wait_for("the chosen route in the registry",
+                     lambda: machine.registry_values(SETTINGS_KEY + r"\gameServer"))
+    print(f"ok: the chosen route is kept in the registry ({route})")
 
     # The Reports page before any session, to tell a filed one from it.
     window.destination(Window.REPORTS)
@@ -418,7 +443,7 @@ def case_client(machine):
     disconnected = window.settled("the Dashboard again")
     total = sum(machine.handshakes(node) for node in machine.all_nodes())
     window.click(*DIAL)
-    wait_for("the development engine to start", lambda: running("tovrin-tunnel.exe"))
+    wait_for("the development engine to start", lambda: machine.running("tovrin-tunnel.exe"))
     print("ok: CS2 is found through the Steam folder in the registry (the connection starts)")
     wait_for("the engine's handshake with the node",
              lambda: sum(machine.handshakes(node) for node in machine.all_nodes()) > total)
@@ -426,7 +451,7 @@ def case_client(machine):
     window.screenshot(out / "windows-connected.png")
     print("ok: connected through the development engine")
     window.click(*DIAL)
-    wait_for("the engine to end", lambda: not running("tovrin-tunnel.exe"))
+    wait_for("the engine to end", lambda: not machine.running("tovrin-tunnel.exe"))
     window.destination(Window.REPORTS)
     window.settled("the filed session", unlike=no_sessions)
     window.screenshot(out / "windows-reports.png")
@@ -446,6 +471,17 @@ def case_client(machine):
     wait_for("a sign-in with the remembered name",
              lambda: machine.count_requests("POST /api/desktop/login/ 200") > signed_in)
     print("ok: the settings survive a restart")
+
+    # An installation over the running client stops instead of leaving half of each version.
+    check(machine.wine(machine.args.setup, "/S", timeout=300, check=False).returncode != 0,
+          "the installer stops while the client runs")
+    check(program.exists() and (program.parent / "qml").exists(), "the running installation is whole")
+
+    # The uninstaller removes the scheme as the client itself registered it.
+    machine.stop_wine()
+    machine.wine(program.parent / "uninstall.exe", "/S")
+    wait_for("the uninstaller to finish", lambda: not program.parent.exists())
+    check(machine.registry(SCHEME_KEY) is None, "the link scheme the client registered is removed")
 
 
 def main():
