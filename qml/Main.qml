@@ -231,15 +231,30 @@ ApplicationWindow {
                         }
                     }
 
+                    // A switch deletes the page left before it makes the next one, at the next
+                    // turn of the event loop, so that the two never take memory at the same time.
                     Loader {
                         id: page
+
+                        function showCurrent() {
+                            source = accountSession.authenticated ? "pages/" + window.pages[window.current] + ".qml" : "";
+                        }
 
                         objectName: "page"
                         x: 14
                         y: 14
                         width: pageArea.width - 28
-                        source: accountSession.authenticated ? "pages/" + window.pages[window.current] + ".qml" : ""
+                        Component.onCompleted: showCurrent()
                         onLoaded: pageArea.contentY = 0
+
+                        Connections {
+                            target: window
+
+                            function onCurrentChanged() {
+                                page.source = "";
+                                Qt.callLater(page.showCurrent);
+                            }
+                        }
                     }
                 }
 

@@ -344,23 +344,26 @@ private slots:
     {
         QTest::addColumn<QByteArray>("entry");
         QTest::addColumn<QString>("artwork");
+        // As decoded: a game's artwork at half its 320 × 180, an icon 96 high.
+        QTest::addColumn<QSize>("decoded");
         QTest::newRow("added program")
             << QByteArray(R"({"id": "local:c:/games/x.exe", "name": "X", "application": false})")
-            << "../icons/game.svg";
+            << "../icons/game.svg" << QSize(96, 96);
         QTest::newRow("added application")
             << QByteArray(R"({"id": "local:c:/tools/y.exe", "name": "Y", "application": true})")
-            << "../icons/game.svg";
+            << "../icons/game.svg" << QSize(96, 96);
         QTest::newRow("application")
             << QByteArray(R"({"id": "steam", "name": "Steam", "application": true})")
-            << "../icons/catalog/steam.png";
+            << "../icons/catalog/steam.png" << QSize(96, 96);
         QTest::newRow("game") << QByteArray(R"({"id": "cs2", "name": "CS2", "application": false})")
-                              << "../art/catalog/cs2.jpg";
+                              << "../art/catalog/cs2.jpg" << QSize(160, 90);
     }
 
     void aTileShowsTheArtworkOfItsKind()
     {
         QFETCH(QByteArray, entry);
         QFETCH(QString, artwork);
+        QFETCH(QSize, decoded);
         Fixture fixture;
         QObject *tile = fixture.create("CatalogTile { width: 150; entry: " + entry +
                                        "; selected: true; favorite: false }");
@@ -368,6 +371,9 @@ private slots:
         QObject *image = QmlHarness::findNamed(tile, "tileArtwork");
         QCOMPARE(image->property("source").toUrl().toString(), artwork);
         QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready: the file exists
+        QCOMPARE(QSize(image->property("implicitWidth").toInt(),
+                       image->property("implicitHeight").toInt()),
+                 decoded);
     }
 
     void theTileStarAsksForTheFavourite()
