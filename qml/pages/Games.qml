@@ -29,7 +29,7 @@ Item {
 
     function chooseLaunchFile(id, selectAfterwards) {
         launchFilePicker.active = true;
-        const picker = launchFilePicker.item;
+        const picker = launchFilePicker.item as GamesLaunchFilePicker;
         // The page's window: the dialog does not look for one itself.
         picker.parentWindow = page.Window.window;
         picker.entryId = id;
@@ -39,7 +39,7 @@ Item {
 
     function addEntry() {
         addDialog.active = true;
-        addDialog.item.start();
+        (addDialog.item as GamesAddDialog).start();
     }
 
     // A click on a tile selects or unselects its entry; an entry without a launch file asks
@@ -173,7 +173,7 @@ Item {
         target: launchFilePicker.item
 
         function onAccepted() {
-            const picker = launchFilePicker.item;
+            const picker = launchFilePicker.item as GamesLaunchFilePicker;
             page.bindLaunchFile(picker.entryId, picker.selectedFile, picker.selectAfterwards);
         }
     }

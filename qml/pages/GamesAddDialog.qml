@@ -16,8 +16,9 @@ AppDialog {
 
     function chooseFile() {
         filePicker.active = true;
-        filePicker.item.parentWindow = host;
-        filePicker.item.open();
+        const picker = filePicker.item as GamesAddFilePicker;
+        picker.parentWindow = host;
+        picker.open();
     }
 
     // Opens the dialog empty.
@@ -82,7 +83,7 @@ AppDialog {
         target: filePicker.item
 
         function onAccepted() {
-            dialog.file = filePicker.item.selectedFile;
+            dialog.file = (filePicker.item as GamesAddFilePicker).selectedFile;
         }
     }
 }

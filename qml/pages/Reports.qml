@@ -20,7 +20,7 @@ ColumnLayout {
 
     function chooseExportFile() {
         saveDialog.active = true;
-        saveDialog.item.open();
+        (saveDialog.item as ReportsCsvPicker).open();
     }
 
     // The mean of the finite numbers under key, with that many decimals, or a dash.
@@ -181,7 +181,7 @@ ColumnLayout {
         target: saveDialog.item
 
         function onAccepted() {
-            provider.exportCsv(saveDialog.item.selectedFile, page.gameFilter, page.days);
+            provider.exportCsv((saveDialog.item as ReportsCsvPicker).selectedFile, page.gameFilter, page.days);
         }
     }
 }
