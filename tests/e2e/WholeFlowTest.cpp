@@ -329,9 +329,9 @@ void WholeFlowTest::signInConnectMeasureAndReport()
              qPrintable(lines.first()));
 
     const QString saved = folder.filePath(QStringLiteral("report.csv"));
-    QObject *saveDialog = ui->openFileDialog(QStringLiteral("reportsExport"),
-                                             QStringLiteral("csvSaveDialog"),
-                                             QUrl::fromLocalFile(saved));
+    QObject *saveDialog =
+        ui->openFileDialog(QStringLiteral("reportsExport"), QStringLiteral("csvSaveDialog"),
+                           QUrl::fromLocalFile(saved));
     QVERIFY(saveDialog);
     QTRY_COMPARE(saveDialog->property("currentFile").toUrl(), QUrl::fromLocalFile(saved));
     QMetaObject::invokeMethod(saveDialog, "accept");

@@ -493,10 +493,9 @@ private slots:
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("accept");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("launch file")
-            << 1 << QStringList{"gameTile_valorant"} << "launchFileDialog"
-            << QStringLiteral("انتخاب فایل اجرایی") << QStringLiteral("انتخاب")
-            << "Executable (*.exe)";
+        QTest::newRow("launch file") << 1 << QStringList{"gameTile_valorant"} << "launchFileDialog"
+                                     << QStringLiteral("انتخاب فایل اجرایی")
+                                     << QStringLiteral("انتخاب") << "Executable (*.exe)";
         QTest::newRow("added entry's file")
             << 1 << QStringList{"gamesAdd", "addGameChooseFile"} << "addGameFileDialog"
             << QStringLiteral("انتخاب فایل اجرایی") << QStringLiteral("انتخاب")

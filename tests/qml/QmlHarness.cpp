@@ -132,8 +132,7 @@ void QmlHarness::click(QQuickItem *item)
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
-QObject *QmlHarness::openFileDialog(const QString &opener, const QString &dialog,
-                                    const QUrl &file)
+QObject *QmlHarness::openFileDialog(const QString &opener, const QString &dialog, const QUrl &file)
 {
     const auto shows = [this, &dialog](bool shown) {
         return QTest::qWaitFor([&] {
