@@ -133,8 +133,14 @@ Button {
         }
     }
 
-    HoverTip {
-        visible: tile.hovered
-        text: tile.entry.name
+    // The tooltip exists only while the tile is hovered, not with every tile.
+    Loader {
+        active: tile.hovered
+        sourceComponent: HoverTip {
+            objectName: "tooltip"
+            parent: tile
+            visible: tile.hovered
+            text: tile.entry.name
+        }
     }
 }
