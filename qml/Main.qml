@@ -15,11 +15,18 @@ ApplicationWindow {
     readonly property var glyphs: ["home", "game", "server", "route", "speed", "report", "settings", "user"]
     readonly property var vm: provider.model
     property Popup toast: null
+    // The file of the page shown. A switch deletes the page left before it makes the next one,
+    // at the next turn of the event loop, so that the two never take memory at the same time.
+    property string pageFile: "pages/" + pages[0] + ".qml"
 
     // A sign-in builds the main layout at the next turn of the event loop, once the sign-in
     // page it replaces has been deleted, so that the two never take memory at the same time.
     function showMainLayout() {
         mainLoader.active = accountSession.authenticated;
+    }
+
+    function showCurrentPage() {
+        pageFile = "pages/" + pages[current] + ".qml";
     }
 
     // The toast is made with the first notice, not with the window.
@@ -42,6 +49,10 @@ ApplicationWindow {
            | Qt.WindowCloseButtonHint | Qt.MSWindowsFixedSizeDialogHint
     title: "توورین | TOVRIN"
     color: Theme.background
+    onCurrentChanged: {
+        pageFile = "";
+        pageSwitch.restart();
+    }
     font.family: uiFontFamily
     font.pixelSize: Theme.controlSize
     palette.windowText: Theme.ink
@@ -238,7 +249,7 @@ ApplicationWindow {
                         x: 14
                         y: 14
                         width: pageArea.width - 28
-                        source: accountSession.authenticated ? "pages/" + window.pages[window.current] + ".qml" : ""
+                        source: accountSession.authenticated ? window.pageFile : ""
                         onLoaded: pageArea.contentY = 0
                     }
                 }
@@ -376,6 +387,13 @@ ApplicationWindow {
                 NumberAnimation { property: "opacity"; from: 1; to: 0; duration: Theme.reduced ? 0 : 150 }
             }
         }
+    }
+
+    Timer {
+        id: pageSwitch
+
+        interval: 0
+        onTriggered: window.showCurrentPage()
     }
 
     Timer {

@@ -19,6 +19,8 @@ Item {
         source: banner.artwork
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
+        // Not kept in the image cache: a page that is left frees its artwork.
+        cache: false
     }
 
     Rectangle {

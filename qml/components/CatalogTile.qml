@@ -57,6 +57,9 @@ Button {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
                 source: tile.artwork
+                // Artwork decoded at half its size (160 wide), which no tile of the fixed
+                // window exceeds; an icon at 96 pixels high.
+                sourceSize.width: tile.artwork.endsWith(".jpg") ? 160 : 0
                 sourceSize.height: tile.artwork.endsWith(".jpg") ? 0 : 96
                 fillMode: tile.artwork.endsWith(".jpg") ? Image.PreserveAspectCrop : Image.PreserveAspectFit
                 clip: true
@@ -130,8 +133,14 @@ Button {
         }
     }
 
-    HoverTip {
-        visible: tile.hovered
-        text: tile.entry.name
+    // The tooltip exists only while the tile is hovered, not with every tile.
+    Loader {
+        active: tile.hovered
+        sourceComponent: HoverTip {
+            objectName: "tooltip"
+            parent: tile
+            visible: tile.hovered
+            text: tile.entry.name
+        }
     }
 }

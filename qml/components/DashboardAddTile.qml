@@ -28,8 +28,14 @@ AbstractButton {
         border.color: tile.visualFocus ? Theme.focusRing : Theme.controlHover
     }
 
-    HoverTip {
-        visible: tile.hovered
-        text: tile.text
+    // The tooltip exists only while the tile is hovered.
+    Loader {
+        active: tile.hovered
+        sourceComponent: HoverTip {
+            objectName: "tooltip"
+            parent: tile
+            visible: tile.hovered
+            text: tile.text
+        }
     }
 }

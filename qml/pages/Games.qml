@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import "../components"
 
@@ -29,9 +28,18 @@ Item {
     }
 
     function chooseLaunchFile(id, selectAfterwards) {
-        launchFilePicker.entryId = id;
-        launchFilePicker.selectAfterwards = selectAfterwards;
-        launchFilePicker.open();
+        launchFilePicker.active = true;
+        const picker = launchFilePicker.item as GamesLaunchFilePicker;
+        // The page's window: the dialog does not look for one itself.
+        picker.parentWindow = page.Window.window;
+        picker.entryId = id;
+        picker.selectAfterwards = selectAfterwards;
+        picker.open();
+    }
+
+    function addEntry() {
+        addDialog.active = true;
+        (addDialog.item as GamesAddDialog).start();
     }
 
     // A click on a tile selects or unselects its entry; an entry without a launch file asks
@@ -123,7 +131,7 @@ Item {
                 objectName: "gamesAdd"
                 primaryAction: true
                 text: page.applications ? "+ افزودن برنامه" : "+ افزودن بازی"
-                onClicked: addDialog.start()
+                onClicked: page.addEntry()
             }
         }
 
@@ -152,27 +160,31 @@ Item {
         }
     }
 
-    FilePicker {
+    // The two dialogs are made on first use, not with the page: most visits choose no file,
+    // and the first file dialog loads the dialogs module.
+    Loader {
         id: launchFilePicker
 
-        property string entryId
-        property bool selectAfterwards: false
-
-        objectName: "launchFileDialog"
-        // A page is created before it joins the window, so the dialog cannot find the
-        // window by itself and would never show.
-        parentWindow: page.Window.window
-        title: "انتخاب فایل اجرایی"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["Executable (*.exe)"]
-        onAccepted: page.bindLaunchFile(launchFilePicker.entryId, launchFilePicker.selectedFile,
-                                         launchFilePicker.selectAfterwards)
+        active: false
+        source: "GamesLaunchFilePicker.qml"
     }
 
-    GamesAddDialog {
+    Connections {
+        target: launchFilePicker.item
+
+        function onAccepted() {
+            const picker = launchFilePicker.item as GamesLaunchFilePicker;
+            page.bindLaunchFile(picker.entryId, picker.selectedFile, picker.selectAfterwards);
+        }
+    }
+
+    Loader {
         id: addDialog
 
-        host: page.Window.window
-        applications: page.applications
+        active: false
+        sourceComponent: GamesAddDialog {
+            host: page.Window.window
+            applications: page.applications
+        }
     }
 }

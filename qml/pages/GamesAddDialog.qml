@@ -1,6 +1,5 @@
 import QtQuick
 import QtQuick.Controls
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import "../theme"
 import "../components"
@@ -14,6 +13,13 @@ AppDialog {
     property url file
     // The window the file dialog belongs to.
     property var host
+
+    function chooseFile() {
+        filePicker.active = true;
+        const picker = filePicker.item as GamesAddFilePicker;
+        picker.parentWindow = host;
+        picker.open();
+    }
 
     // Opens the dialog empty.
     function start() {
@@ -48,7 +54,7 @@ AppDialog {
             objectName: "addGameChooseFile"
             Layout.fillWidth: true
             text: "انتخاب فایل اجرایی"
-            onClicked: filePicker.open()
+            onClicked: dialog.chooseFile()
         }
         Text {
             objectName: "addGameFile"
@@ -65,14 +71,19 @@ AppDialog {
         }
     }
 
-    FilePicker {
+    // Made on first use: the file dialog loads the dialogs module.
+    Loader {
         id: filePicker
 
-        objectName: "addGameFileDialog"
-        parentWindow: dialog.host
-        title: "انتخاب فایل اجرایی"
-        fileMode: FileDialog.OpenFile
-        nameFilters: ["Executable (*.exe)"]
-        onAccepted: dialog.file = filePicker.selectedFile
+        active: false
+        source: "GamesAddFilePicker.qml"
+    }
+
+    Connections {
+        target: filePicker.item
+
+        function onAccepted() {
+            dialog.file = (filePicker.item as GamesAddFilePicker).selectedFile;
+        }
     }
 }

@@ -1,5 +1,4 @@
 import QtQuick
-import QtQuick.Dialogs
 import QtQuick.Layouts
 import "../theme"
 import "../components"
@@ -18,6 +17,11 @@ ColumnLayout {
     readonly property var gameOptions: [{ "name": "همهٔ بازی‌ها", "id": "" }, ...JSON.parse(catalogue)]
     readonly property var sessions: vm.sessions.length > 0 ? provider.filteredSessions(gameFilter, days) : []
     readonly property var comparable: sessions.filter(session => session.server === sessions[0].server).reverse()
+
+    function chooseExportFile() {
+        saveDialog.active = true;
+        (saveDialog.item as ReportsCsvPicker).open();
+    }
 
     // The mean of the finite numbers under key, with that many decimals, or a dash.
     function average(key, digits, suffix) {
@@ -44,7 +48,7 @@ ColumnLayout {
             primaryAction: true
             glyph: "report"
             text: "خروجی CSV"
-            onClicked: saveDialog.open()
+            onClicked: page.chooseExportFile()
         }
         Item {
             Layout.fillWidth: true
@@ -163,14 +167,21 @@ ColumnLayout {
         }
     }
 
-    FilePicker {
+    // Made on first use, not with the page: the file dialog loads the dialogs module.
+    Loader {
         id: saveDialog
 
-        objectName: "csvSaveDialog"
-        title: "ذخیرهٔ گزارش CSV"
-        fileMode: FileDialog.SaveFile
-        defaultSuffix: "csv"
-        nameFilters: ["CSV (*.csv)"]
-        onAccepted: provider.exportCsv(selectedFile, page.gameFilter, page.days)
+        // Out of the column's layout: it holds no item.
+        visible: false
+        active: false
+        source: "ReportsCsvPicker.qml"
+    }
+
+    Connections {
+        target: saveDialog.item
+
+        function onAccepted() {
+            provider.exportCsv((saveDialog.item as ReportsCsvPicker).selectedFile, page.gameFilter, page.days);
+        }
     }
 }

@@ -75,8 +75,10 @@ Item {
             width: parent.width
             height: parent.height * 0.81
             source: "../art/login-operator.jpg"
-            // Decoded on the image thread while the rest of the page is made.
+            // Decoded on the image thread while the rest of the page is made. The art shows
+            // once a session, so it is not kept in the image cache once the page goes.
             asynchronous: true
+            cache: false
             fillMode: Image.PreserveAspectCrop
             verticalAlignment: Image.AlignTop
             horizontalAlignment: Image.AlignHCenter
@@ -98,6 +100,7 @@ Item {
             height: parent.height * 0.17
             source: "../art/login-wave.jpg"
             asynchronous: true
+            cache: false
             fillMode: Image.Stretch
 
             Rectangle {

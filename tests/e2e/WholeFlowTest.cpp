@@ -216,11 +216,9 @@ void WholeFlowTest::chooseValorant()
     launchFile.write("MZ");
     launchFile.close();
     const QUrl launchUrl = QUrl::fromLocalFile(launchFile.fileName());
-    QObject *picker = ui->find(QStringLiteral("launchFileDialog"));
-    picker->setProperty("currentFolder", QUrl::fromLocalFile(folder.path()));
-    picker->setProperty("selectedFile", launchUrl);
-    click(QStringLiteral("gameTile_valorant"));
-    QTRY_VERIFY(picker->property("visible").toBool());
+    QObject *picker = ui->openFileDialog(QStringLiteral("gameTile_valorant"),
+                                         QStringLiteral("launchFileDialog"), launchUrl);
+    QVERIFY(picker);
     QTRY_COMPARE(picker->property("currentFile").toUrl(), launchUrl);
     QMetaObject::invokeMethod(picker, "accept");
     QTRY_COMPARE(model().value(QStringLiteral("selected")).toStringList(),
@@ -331,11 +329,10 @@ void WholeFlowTest::signInConnectMeasureAndReport()
              qPrintable(lines.first()));
 
     const QString saved = folder.filePath(QStringLiteral("report.csv"));
-    QObject *saveDialog = ui->find(QStringLiteral("csvSaveDialog"));
-    saveDialog->setProperty("currentFolder", QUrl::fromLocalFile(folder.path()));
-    saveDialog->setProperty("selectedFile", QUrl::fromLocalFile(saved));
-    click(QStringLiteral("reportsExport"));
-    QTRY_VERIFY(saveDialog->property("visible").toBool());
+    QObject *saveDialog =
+        ui->openFileDialog(QStringLiteral("reportsExport"), QStringLiteral("csvSaveDialog"),
+                           QUrl::fromLocalFile(saved));
+    QVERIFY(saveDialog);
     QTRY_COMPARE(saveDialog->property("currentFile").toUrl(), QUrl::fromLocalFile(saved));
     QMetaObject::invokeMethod(saveDialog, "accept");
     QTRY_COMPARE(ui->toastMessage(), reportSaved);

@@ -344,23 +344,26 @@ private slots:
     {
         QTest::addColumn<QByteArray>("entry");
         QTest::addColumn<QString>("artwork");
+        // As decoded: a game's artwork at half its 320 × 180, an icon 96 high.
+        QTest::addColumn<QSize>("decoded");
         QTest::newRow("added program")
             << QByteArray(R"({"id": "local:c:/games/x.exe", "name": "X", "application": false})")
-            << "../icons/game.svg";
+            << "../icons/game.svg" << QSize(96, 96);
         QTest::newRow("added application")
             << QByteArray(R"({"id": "local:c:/tools/y.exe", "name": "Y", "application": true})")
-            << "../icons/game.svg";
+            << "../icons/game.svg" << QSize(96, 96);
         QTest::newRow("application")
             << QByteArray(R"({"id": "steam", "name": "Steam", "application": true})")
-            << "../icons/catalog/steam.png";
+            << "../icons/catalog/steam.png" << QSize(96, 96);
         QTest::newRow("game") << QByteArray(R"({"id": "cs2", "name": "CS2", "application": false})")
-                              << "../art/catalog/cs2.jpg";
+                              << "../art/catalog/cs2.jpg" << QSize(160, 90);
     }
 
     void aTileShowsTheArtworkOfItsKind()
     {
         QFETCH(QByteArray, entry);
         QFETCH(QString, artwork);
+        QFETCH(QSize, decoded);
         Fixture fixture;
         QObject *tile = fixture.create("CatalogTile { width: 150; entry: " + entry +
                                        "; selected: true; favorite: false }");
@@ -368,6 +371,9 @@ private slots:
         QObject *image = QmlHarness::findNamed(tile, "tileArtwork");
         QCOMPARE(image->property("source").toUrl().toString(), artwork);
         QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready: the file exists
+        QCOMPARE(QSize(image->property("implicitWidth").toInt(),
+                       image->property("implicitHeight").toInt()),
+                 decoded);
     }
 
     void theTileStarAsksForTheFavourite()
@@ -415,24 +421,39 @@ private slots:
         QCOMPARE(action->property("label").toString(), label);
     }
 
-    void aButtonsTooltipExistsOnlyWhileItIsHovered()
+    void aTooltipExistsOnlyWhileItsControlIsHovered_data()
     {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("button") << R"(Action { glyph: "bell"; hint: "Notices")"
+                                << "Notices";
+        QTest::newRow("catalogue tile")
+            << R"(CatalogTile { width: 150; entry: {"id": "cs2", "name": "CS2"}; selected: false; favorite: false)"
+            << "CS2";
+        QTest::newRow("dashboard's add tile")
+            << "DashboardAddTile { width: 150" << QStringLiteral("افزودن برنامه یا بازی");
+    }
+
+    void aTooltipExistsOnlyWhileItsControlIsHovered()
+    {
+        QFETCH(QString, control);
+        QFETCH(QString, text);
         Fixture fixture;
-        QObject *window = fixture.create(
-            "Window { width: 300; height: 200; visible: true\n"
-            "Action { objectName: \"bell\"; x: 120; y: 120; glyph: \"bell\"; hint: \"Notices\" } }");
+        QObject *window =
+            fixture.create("Window { width: 300; height: 200; visible: true\n" + control.toUtf8() +
+                           "; objectName: \"hovered\"; x: 120; y: 100 } }");
         QVERIFY(window);
         auto *quickWindow = qobject_cast<QQuickWindow *>(window);
         QVERIFY(QTest::qWaitForWindowExposed(quickWindow));
         QVERIFY(!QmlHarness::findNamed(window, "tooltip"));
 
-        auto *button = qobject_cast<QQuickItem *>(QmlHarness::findNamed(window, "bell"));
+        auto *button = qobject_cast<QQuickItem *>(QmlHarness::findNamed(window, "hovered"));
         QTest::mouseMove(quickWindow, button->mapToScene(QPointF(10, 10)).toPoint());
         QObject *tip = nullptr;
         QTRY_VERIFY((tip = QmlHarness::findNamed(window, "tooltip")) &&
                     tip->property("opened").toBool());
-        QCOMPARE(tip->property("text").toString(), QStringLiteral("Notices"));
-        // Placed over the button it belongs to, centred.
+        QCOMPARE(tip->property("text").toString(), text);
+        // Placed over the control it belongs to, centred.
         QCOMPARE(tip->property("x").toReal(),
                  (button->width() - tip->property("implicitWidth").toReal()) / 2);
         QVERIFY(tip->property("y").toReal() < 0);

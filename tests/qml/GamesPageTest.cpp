@@ -112,16 +112,8 @@ bool setFilter(QmlHarness &harness, int index)
 
 bool dialogOpen(QmlHarness &harness, const char *name)
 {
-    return harness.find(QString::fromLatin1(name))->property("visible").toBool();
-}
-
-// Makes the file the one that the dialog shows selected when it next opens, in its folder.
-void preselect(QmlHarness &harness, const char *name, const QUrl &file)
-{
-    QObject *dialog = harness.find(QString::fromLatin1(name));
-    dialog->setProperty("currentFolder",
-                        file.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash));
-    dialog->setProperty("selectedFile", file);
+    const QObject *dialog = harness.find(QString::fromLatin1(name));
+    return dialog && dialog->property("visible").toBool();
 }
 
 // Accepts the open dialog once it has listed its folder and selected the file.
@@ -193,6 +185,8 @@ private slots:
         QVERIFY(openGamesPage(harness));
         QCOMPARE(selection(harness), QStringList{"cs2"});
         QVERIFY(!record(harness, "valorant").value("installed").toBool());
+        // The picker is made when it is first asked for, not with the page.
+        QVERIFY(!harness.find("launchFileDialog"));
 
         harness.click(harness.item("gameTile_valorant"));
         QTRY_VERIFY(dialogOpen(harness, "launchFileDialog"));
@@ -202,16 +196,14 @@ private slots:
 
         // A file the launch-file rules refuse binds nothing, so the entry stays unselected.
         const QUrl refused = makeFile(launchFolder, "bad;name.exe");
-        preselect(harness, "launchFileDialog", refused);
-        harness.click(harness.item("gameTile_valorant"));
+        QVERIFY(harness.openFileDialog("gameTile_valorant", "launchFileDialog", refused));
         QVERIFY(acceptFile(harness, "launchFileDialog", refused));
         QTRY_VERIFY(!dialogOpen(harness, "launchFileDialog"));
         QVERIFY(!record(harness, "valorant").value("installed").toBool());
         QCOMPARE(selection(harness), QStringList{"cs2"});
 
         const QUrl file = makeFile(launchFolder, "x.exe");
-        preselect(harness, "launchFileDialog", file);
-        harness.click(harness.item("gameTile_valorant"));
+        QVERIFY(harness.openFileDialog("gameTile_valorant", "launchFileDialog", file));
         QVERIFY(acceptFile(harness, "launchFileDialog", file));
         QTRY_VERIFY(!dialogOpen(harness, "launchFileDialog"));
         QCOMPARE(record(harness, "valorant").value("path").toString(),
@@ -227,8 +219,7 @@ private slots:
         QmlHarness harness;
         QVERIFY(openGamesPage(harness));
         const QUrl file = makeFile(launchFolder, "cs2.exe");
-        preselect(harness, "launchFileDialog", file);
-        harness.click(harness.item("launchFile_cs2"));
+        QVERIFY(harness.openFileDialog("launchFile_cs2", "launchFileDialog", file));
         QVERIFY(acceptFile(harness, "launchFileDialog", file));
         QTRY_VERIFY(record(harness, "cs2").value("installed").toBool());
         QCOMPARE(selection(harness), QStringList{"cs2"});
@@ -476,15 +467,18 @@ private slots:
         harness.click(harness.item("gamesTabApplications"));
         QCOMPARE(harness.item("gamesAdd")->property("text").toString(),
                  QStringLiteral("+ افزودن برنامه"));
+        // The add dialog and its file dialog are made when they are first asked for.
+        QVERIFY(!harness.find("addGameDialog"));
         harness.click(harness.item("gamesAdd"));
         QObject *dialog = harness.find("addGameDialog");
+        QVERIFY(dialog);
+        QVERIFY(!harness.find("addGameFileDialog"));
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("افزودن برنامه"));
 
         harness.item("addGameName")->setProperty("text", QStringLiteral("  Voice Chat "));
         const QUrl file = makeFile(launchFolder, "voice.exe");
-        preselect(harness, "addGameFileDialog", file);
-        harness.click(harness.item("addGameChooseFile"));
+        QVERIFY(harness.openFileDialog("addGameChooseFile", "addGameFileDialog", file));
         QVERIFY(acceptFile(harness, "addGameFileDialog", file));
         QTRY_COMPARE(harness.item("addGameFile")->property("text").toString(), file.toString());
         QMetaObject::invokeMethod(dialog, "accept");

@@ -488,25 +488,30 @@ private slots:
     void fileDialogsAreThemedAndCloseWithTheSession_data()
     {
         QTest::addColumn<int>("destination");
+        QTest::addColumn<QStringList>("openers");
         QTest::addColumn<QString>("dialog");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("accept");
         QTest::addColumn<QString>("filter");
-        QTest::newRow("launch file")
-            << 1 << "launchFileDialog" << QStringLiteral("انتخاب فایل اجرایی")
-            << QStringLiteral("انتخاب") << "Executable (*.exe)";
+        QTest::newRow("launch file") << 1 << QStringList{"gameTile_valorant"} << "launchFileDialog"
+                                     << QStringLiteral("انتخاب فایل اجرایی")
+                                     << QStringLiteral("انتخاب") << "Executable (*.exe)";
         QTest::newRow("added entry's file")
-            << 1 << "addGameFileDialog" << QStringLiteral("انتخاب فایل اجرایی")
-            << QStringLiteral("انتخاب") << "Executable (*.exe)";
-        QTest::newRow("report") << 5 << "csvSaveDialog" << QStringLiteral("ذخیرهٔ گزارش CSV")
-                                << QStringLiteral("ذخیره") << "CSV (*.csv)";
+            << 1 << QStringList{"gamesAdd", "addGameChooseFile"} << "addGameFileDialog"
+            << QStringLiteral("انتخاب فایل اجرایی") << QStringLiteral("انتخاب")
+            << "Executable (*.exe)";
+        QTest::newRow("report") << 5 << QStringList{"reportsExport"} << "csvSaveDialog"
+                                << QStringLiteral("ذخیرهٔ گزارش CSV") << QStringLiteral("ذخیره")
+                                << "CSV (*.csv)";
     }
 
     // Without a desktop's own dialog (as here, offscreen) the client's fallback dialog shows,
     // in Persian and the window's colours; when the session ends it closes with the pages.
+    // Each opens through the controls that ask for it, since a page makes it on first use.
     void fileDialogsAreThemedAndCloseWithTheSession()
     {
         QFETCH(int, destination);
+        QFETCH(QStringList, openers);
         QFETCH(QString, dialog);
         QFETCH(QString, title);
         QFETCH(QString, accept);
@@ -515,12 +520,15 @@ private slots:
         QVERIFY(harness.start());
         QVERIFY(harness.signIn());
         harness.window()->setProperty("current", destination);
-        QTRY_VERIFY(harness.find(dialog));
+        for (const QString &opener : openers) {
+            QTRY_VERIFY(harness.item(opener) && harness.item(opener)->isVisible());
+            QVERIFY(QQuickTest::qWaitForPolish(harness.window()));
+            harness.click(harness.item(opener));
+        }
+        QTRY_VERIFY(harness.find(dialog) && harness.find(dialog)->property("visible").toBool());
         // Nothing keeps the desktop's own dialog from showing where the session has one.
         const int dontUseNativeDialog = 0x10; // QFileDialogOptions::DontUseNativeDialog
         QCOMPARE(harness.find(dialog)->property("options").toInt() & dontUseNativeDialog, 0);
-        QMetaObject::invokeMethod(harness.find(dialog), "open");
-        QTRY_VERIFY(harness.find(dialog)->property("visible").toBool());
 
         QObject *shown = nullptr;
         QTRY_VERIFY((shown = openFileDialog(harness)));

@@ -132,6 +132,30 @@ void QmlHarness::click(QQuickItem *item)
     QTest::mouseClick(m_window, Qt::LeftButton, Qt::NoModifier, centre.toPoint());
 }
 
+QObject *QmlHarness::openFileDialog(const QString &opener, const QString &dialog, const QUrl &file)
+{
+    const auto shows = [this, &dialog](bool shown) {
+        return QTest::qWaitFor([&] {
+            const QObject *made = find(dialog);
+            return made && made->property("visible").toBool() == shown;
+        });
+    };
+    if (!find(dialog)) {
+        click(item(opener));
+        if (!shows(true))
+            return nullptr;
+        QMetaObject::invokeMethod(find(dialog), "reject");
+        if (!shows(false))
+            return nullptr;
+    }
+    QObject *made = find(dialog);
+    made->setProperty("currentFolder",
+                      file.adjusted(QUrl::RemoveFilename | QUrl::StripTrailingSlash));
+    made->setProperty("selectedFile", file);
+    click(item(opener));
+    return shows(true) ? made : nullptr;
+}
+
 bool QmlHarness::signIn()
 {
     service.acceptSignIn();

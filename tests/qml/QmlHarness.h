@@ -54,6 +54,11 @@ public:
 
     // A left click in the middle of the item.
     void click(QQuickItem *item);
+    // Opens the file dialog `dialog` with a click on `opener`, showing the folder of `file` with
+    // `file` selected, and returns it (null when it does not open). A page makes its file
+    // dialogs on first use: a dialog that does not exist yet is made by a first click and
+    // cancelled, since a file set on a dialog that shows does not reach what it shows.
+    QObject *openFileDialog(const QString &opener, const QString &dialog, const QUrl &file);
     // Signs in through the account client against the fake service and waits until the
     // window shows the main layout.
     bool signIn();

@@ -116,10 +116,10 @@ void chooseValue(QmlHarness &harness, const char *name, const QVariant &value)
 // Saves the report through the page's dialog, as if the user had chosen `target` in it.
 void exportThroughTheDialog(QmlHarness &harness, const QString &target)
 {
-    QObject *dialog = harness.find(QStringLiteral("csvSaveDialog"));
-    dialog->setProperty("selectedFile", QUrl::fromLocalFile(target));
-    harness.click(harness.item(QStringLiteral("reportsExport")));
-    QTRY_VERIFY(dialog->property("visible").toBool());
+    QObject *dialog =
+        harness.openFileDialog(QStringLiteral("reportsExport"), QStringLiteral("csvSaveDialog"),
+                               QUrl::fromLocalFile(target));
+    QVERIFY(dialog);
     QMetaObject::invokeMethod(dialog, "accept");
     QVERIFY(!dialog->property("visible").toBool());
 }
