@@ -9,8 +9,8 @@ ping_record() { click 504 355; }
 # Scrolls the page to its end, for the panels below the first screen, and moves the pointer
 # off the page so that no chart shows its tooltip.
 scroll_down() {
-  xdotool mousemove --window "$window" 380 400 click --repeat 12 --delay 30 5
-  xdotool mousemove --window "$window" 843 480
+  scroll 380 400 12
+  drive move 843 480
   settle
 }
 # The two drop-downs of the Reports page, at the right end of its top row. A click opens the
@@ -21,8 +21,8 @@ choose_entry() {
   local steps=$1 key=Down step
   if [ "$steps" -lt 0 ]; then key=Up; steps=$((-steps)); fi
   settle 0.4
-  for ((step = 0; step < steps; step++)); do xdotool key "$key"; done
-  xdotool key Return
+  for ((step = 0; step < steps; step++)); do key "$key"; done
+  key Return
   settle
 }
 
