@@ -1,15 +1,7 @@
 # Settings and Account pages; sourced by tools/screenshots after its common states.
 
-# The controls below are reached from the keyboard, so that they are found at every text size:
-# a press on the header's account button (at the header's left edge at every size), released
-# elsewhere, gives that button the focus without opening the account page; from there Tab
-# follows the bell, then the page's controls in order.
-focus_from_header() {
-  local tabs=() tab
-  for ((tab = 0; tab < $1; tab++)); do tabs+=(Tab); done
-  press_elsewhere 30 64
-  key "${tabs[@]}"
-}
+# The controls below are reached from the keyboard (focus_from_header), so that they are
+# found at every text size.
 
 # Settings: as saved; with the text size one step on (down from the largest size) and not
 # saved yet; the help dialog.

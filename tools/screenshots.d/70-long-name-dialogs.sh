@@ -5,7 +5,7 @@
 # dialog, drawn by the client). Each state is photographed at the run's text size and at the
 # other end of the range (130, or 100 for a run at 130), set and saved on the Settings page;
 # the picture's name ends in its text size. Ends on the Dashboard at the run's text size,
-# with the display name as it was. Uses focus_from_header (60-settings-account.sh).
+# with the display name as it was.
 
 long_name='شهریار نیک‌نام، بازیکن همیشگی مسابقات جام توورین و قهرمان لیگ برتر بازی‌های آنلاین'
 
