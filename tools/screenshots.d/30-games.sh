@@ -14,7 +14,7 @@ shoot 31-games-applications
 
 click 703 183
 click 430 183
-xdotool type --delay 20 zzz
+type_text zzz
 settle
 shoot 32-games-no-results
 
@@ -22,7 +22,7 @@ click 82 183
 settle
 shoot 33-games-add-dialog
 
-xdotool key Escape
+key Escape
 settle 0.4
 destination 0
 settle

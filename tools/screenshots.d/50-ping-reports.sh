@@ -9,8 +9,8 @@ ping_record() { click 504 355; }
 # Scrolls the page to its end, for the panels below the first screen, and moves the pointer
 # off the page so that no chart shows its tooltip.
 scroll_down() {
-  xdotool mousemove --window "$window" 380 400 click --repeat 12 --delay 30 5
-  xdotool mousemove --window "$window" 843 480
+  scroll 380 400 12
+  drive move 843 480
   settle
 }
 # The two drop-downs of the Reports page, at the right end of its top row. A click opens the
@@ -21,8 +21,8 @@ choose_entry() {
   local steps=$1 key=Down step
   if [ "$steps" -lt 0 ]; then key=Up; steps=$((-steps)); fi
   settle 0.4
-  for ((step = 0; step < steps; step++)); do xdotool key "$key"; done
-  xdotool key Return
+  for ((step = 0; step < steps; step++)); do key "$key"; done
+  key Return
   settle
 }
 
@@ -51,6 +51,7 @@ for rtts in "46 52" "39 41"; do
   settle 0.4
   ping_dial
   settle 1.5
+  settle 1 # the engine's second report
   ping_dial
   settle 1.2
 done
@@ -65,11 +66,15 @@ settle 0.4
 ping_dial
 settle 0.3
 destination 4
-for _ in 1 2 3 4 5; do
-  settle 0.7
-  ping_record
-done
 settle
+# Nothing on the Ping page shows the engine's reports (its gauge shows the newest test), so
+# the records keep the engine's pace: after each, a settle that sees no change waits about
+# the rest of the 700 ms between two reports.
+for record in 1 2 3 4 5; do
+  ping_record
+  settle
+  [ "$record" -eq 5 ] || settle 0.45
+done
 shoot 52-ping-tests
 scroll_down
 shoot 53-ping-samples

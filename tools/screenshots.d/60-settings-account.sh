@@ -1,14 +1,7 @@
 # Settings and Account pages; sourced by tools/screenshots after its common states.
 
-# The controls below are reached from the keyboard, so that they are found at every text size:
-# a press on the header's account button (at the header's left edge at every size), released
-# elsewhere, gives that button the focus without opening the account page; from there Tab
-# follows the bell, then the page's controls in order.
-focus_from_header() {
-  xdotool mousemove --window "$window" 30 64 mousedown 1
-  xdotool mousemove --window "$window" 400 300 mouseup 1
-  xdotool key --delay 40 $(printf 'Tab %.0s' $(seq "$1"))
-}
+# The controls below are reached from the keyboard (focus_from_header), so that they are
+# found at every text size.
 
 # Settings: as saved; with the text size one step on (down from the largest size) and not
 # saved yet; the help dialog.
@@ -19,14 +12,14 @@ destination 6
 settle
 shoot 60-settings-clean
 focus_from_header 3
-if [ "${TEXT_SCALE:-100}" -ge 130 ]; then xdotool key Down; else xdotool key Up; fi
-xdotool mousemove --window "$window" 380 300 click --repeat 30 --delay 30 5
+if [ "${TEXT_SCALE:-100}" -ge 130 ]; then key Down; else key Up; fi
+scroll 380 300 30
 settle
 shoot 61-settings-dirty
-xdotool key --delay 40 Tab Tab Tab Tab space
+key Tab Tab Tab Tab space
 settle
 shoot 62-settings-help
-xdotool key Escape
+key Escape
 settle 0.3
 
 # Account: the page asks for the subscription each time it opens, so every state below is the
@@ -55,11 +48,11 @@ settle
 shoot 67-account-refresh-failed
 # The account page's controls in focus order: the plans, the refresh, the sign-out.
 focus_from_header 4
-xdotool key space
+key space
 settle
 shoot 68-account-sign-out
 # Cancelled: the client stays signed in.
-xdotool key Escape
+key Escape
 settle 0.3
 
 service_answer me 200 '{"username": "player", "display_name": "Player One", "subscription": null}'

@@ -5,7 +5,7 @@
 # dialog, drawn by the client). Each state is photographed at the run's text size and at the
 # other end of the range (130, or 100 for a run at 130), set and saved on the Settings page;
 # the picture's name ends in its text size. Ends on the Dashboard at the run's text size,
-# with the display name as it was. Uses focus_from_header (60-settings-account.sh).
+# with the display name as it was.
 
 long_name='شهریار نیک‌نام، بازیکن همیشگی مسابقات جام توورین و قهرمان لیگ برتر بازی‌های آنلاین'
 
@@ -24,19 +24,19 @@ long_name_states() {
   destination 1
   settle
   focus_from_header 7
-  xdotool key space
+  key space
   settle
   shoot "72-games-launch-file-dialog-$1"
-  xdotool key Escape
+  key Escape
   settle 0.4
   # The Reports page's first control is the CSV export.
   destination 5
   settle
   focus_from_header 2
-  xdotool key space
+  key space
   settle
   shoot "73-reports-csv-dialog-$1"
-  xdotool key Escape
+  key Escape
   settle 0.4
 }
 
@@ -49,8 +49,8 @@ text_size() {
   destination 6
   settle
   focus_from_header 3
-  for ((step = 0; step < steps; step++)); do xdotool key "$key"; done
-  xdotool key --delay 40 Tab Tab Tab Tab Tab Tab space
+  for ((step = 0; step < steps; step++)); do key "$key"; done
+  key Tab Tab Tab Tab Tab Tab space
   settle
 }
 
