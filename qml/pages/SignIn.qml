@@ -71,6 +71,7 @@ Item {
         Accessible.name: "تصویر بازیکن با هدست توورین"
 
         Image {
+            objectName: "signInArtwork"
             anchors.top: parent.top
             width: parent.width
             height: parent.height * 0.81
@@ -98,6 +99,7 @@ Item {
         }
 
         Image {
+            objectName: "signInWave"
             anchors.bottom: parent.bottom
             width: parent.width
             height: parent.height * 0.17
