@@ -21,7 +21,7 @@ Item {
         // that size is known, so that it is decoded once.
         sourceSize.width: width
         sourceSize.height: height
-        source: sourceSize.width > 0 && sourceSize.height > 0 ? banner.artwork : ""
+        source: width > 0 && height > 0 ? banner.artwork : ""
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         // Not kept in the image cache: a page that is left frees its artwork.

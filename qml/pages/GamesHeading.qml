@@ -19,7 +19,7 @@ Rectangle {
         // Decoded at the size it covers, once the page is laid out (see ArtBanner).
         sourceSize.width: width
         sourceSize.height: height
-        source: sourceSize.width > 0 && sourceSize.height > 0 ? "../art/catalog/heading.jpg" : ""
+        source: width > 0 && height > 0 ? "../art/catalog/heading.jpg" : ""
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         Accessible.ignored: true

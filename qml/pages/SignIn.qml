@@ -80,7 +80,7 @@ Item {
             // shows once a session, so it is not kept in the image cache once the page goes.
             sourceSize.width: width
             sourceSize.height: height
-            source: sourceSize.width > 0 && sourceSize.height > 0 ? "../art/login-operator.jpg" : ""
+            source: width > 0 && height > 0 ? "../art/login-operator.jpg" : ""
             asynchronous: true
             cache: false
             fillMode: Image.PreserveAspectCrop
@@ -104,7 +104,7 @@ Item {
             width: parent.width
             height: parent.height * 0.17
             sourceSize.width: width
-            source: sourceSize.width > 0 ? "../art/login-wave.jpg" : ""
+            source: width > 0 ? "../art/login-wave.jpg" : ""
             asynchronous: true
             cache: false
             fillMode: Image.Stretch
