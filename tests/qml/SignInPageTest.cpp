@@ -221,7 +221,8 @@ private slots:
         const QSize decoded(art->property("implicitWidth").toInt(),
                             art->property("implicitHeight").toInt());
         QCOMPARE(decoded.width(), qRound(art->width()));
-        QVERIFY2(decoded.height() >= qFloor(art->height()) && decoded.height() <= art->height() * 1.2,
+        QVERIFY2(decoded.height() >= qFloor(art->height()) &&
+                     decoded.height() <= art->height() * 1.2,
                  qPrintable(QStringLiteral("%1 x %2 for %3 x %4")
                                 .arg(decoded.width())
                                 .arg(decoded.height())
