@@ -15,8 +15,13 @@ Item {
     clip: true
 
     Image {
+        objectName: "bannerArtwork"
         anchors.fill: parent
-        source: banner.artwork
+        // Decoded at the size it covers rather than the file's, once the page is laid out and
+        // that size is known, so that it is decoded once.
+        sourceSize.width: width
+        sourceSize.height: height
+        source: width > 0 && height > 0 ? banner.artwork : ""
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         // Not kept in the image cache: a page that is left frees its artwork.

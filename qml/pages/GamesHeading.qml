@@ -16,7 +16,10 @@ Rectangle {
     Image {
         width: parent.width * 0.59
         height: parent.height
-        source: "../art/catalog/heading.jpg"
+        // Decoded at the size it covers, once the page is laid out (see ArtBanner).
+        sourceSize.width: width
+        sourceSize.height: height
+        source: width > 0 && height > 0 ? "../art/catalog/heading.jpg" : ""
         fillMode: Image.PreserveAspectCrop
         asynchronous: true
         Accessible.ignored: true

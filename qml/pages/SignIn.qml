@@ -71,12 +71,16 @@ Item {
         Accessible.name: "تصویر بازیکن با هدست توورین"
 
         Image {
+            objectName: "signInArtwork"
             anchors.top: parent.top
             width: parent.width
             height: parent.height * 0.81
-            source: "../art/login-operator.jpg"
-            // Decoded on the image thread while the rest of the page is made. The art shows
-            // once a session, so it is not kept in the image cache once the page goes.
+            // Decoded on the image thread at the size it covers rather than the file's, once
+            // the page is laid out and that size is known, so that it is decoded once. The art
+            // shows once a session, so it is not kept in the image cache once the page goes.
+            sourceSize.width: width
+            sourceSize.height: height
+            source: width > 0 && height > 0 ? "../art/login-operator.jpg" : ""
             asynchronous: true
             cache: false
             fillMode: Image.PreserveAspectCrop
@@ -95,10 +99,12 @@ Item {
         }
 
         Image {
+            objectName: "signInWave"
             anchors.bottom: parent.bottom
             width: parent.width
             height: parent.height * 0.17
-            source: "../art/login-wave.jpg"
+            sourceSize.width: width
+            source: width > 0 ? "../art/login-wave.jpg" : ""
             asynchronous: true
             cache: false
             fillMode: Image.Stretch

@@ -376,6 +376,32 @@ private slots:
                  decoded);
     }
 
+    // A banner's artwork is decoded at the size it covers (a crop keeps the picture's shape),
+    // once: the request made before the banner is laid out asks for nothing.
+    void aBannerDecodesItsArtworkAtTheSizeItCovers_data()
+    {
+        QTest::addColumn<QString>("artwork");
+        QTest::addColumn<QSize>("decoded");
+        QTest::newRow("moon, 900 x 420") << "../art/moon.jpg" << QSize(728, 340);
+        QTest::newRow("hero, 900 x 300") << "../art/hero.jpg" << QSize(728, 243);
+    }
+
+    void aBannerDecodesItsArtworkAtTheSizeItCovers()
+    {
+        QFETCH(QString, artwork);
+        QFETCH(QSize, decoded);
+        Fixture fixture;
+        QObject *banner =
+            fixture.create("ArtBanner { width: 728; artwork: \"" + artwork.toUtf8() + "\" }");
+        QVERIFY(banner);
+        QObject *image = QmlHarness::findNamed(banner, "bannerArtwork");
+        QTRY_COMPARE(image->property("status").toInt(), 1); // Image.Ready
+        QCOMPARE(QSize(image->property("implicitWidth").toInt(),
+                       image->property("implicitHeight").toInt()),
+                 decoded);
+        QCOMPARE(fixture.log.warnings(), QStringList());
+    }
+
     void theTileStarAsksForTheFavourite()
     {
         Fixture fixture;
@@ -512,6 +538,8 @@ private slots:
 
         const QImage title(QStringLiteral(":/qml/icons/title-brand.png"));
         QCOMPARE(title.width() * 39, title.height() * 168);
+        // The window icon is decoded at start-up and kept: no larger than a taskbar shows it.
+        QVERIFY(QImage(QStringLiteral(":/qml/icons/tovrin-mark.png")).width() <= 64);
         const QImage brand(QStringLiteral(":/qml/icons/login-brand.png"));
         QVERIFY(brand.width() >= 180 && brand.height() >= 178);
     }

@@ -3,8 +3,10 @@
 #include "support/TestEnvironment.h"
 
 #include <QColor>
+#include <QQuickItem>
 #include <QSettings>
 #include <QTest>
+#include <QtMath>
 
 #include <algorithm>
 
@@ -198,6 +200,34 @@ private slots:
         QCOMPARE(harness.window()->property("current").toInt(), 0);
         QCOMPARE(harness.item("page")->property("source").toUrl().fileName(),
                  QStringLiteral("Dashboard.qml"));
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    // The artwork is decoded at the size it covers in the window, not at the file's.
+    void theArtworkIsDecodedAtTheSizeItCovers_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("figure") << "signInArtwork";
+        QTest::newRow("wave") << "signInWave";
+    }
+
+    void theArtworkIsDecodedAtTheSizeItCovers()
+    {
+        QFETCH(QString, name);
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QQuickItem *art = harness.item(name);
+        QTRY_COMPARE(art->property("status").toInt(), 1); // Image.Ready
+        const QSize decoded(art->property("implicitWidth").toInt(),
+                            art->property("implicitHeight").toInt());
+        QCOMPARE(decoded.width(), qRound(art->width()));
+        QVERIFY2(decoded.height() >= qFloor(art->height()) &&
+                     decoded.height() <= art->height() * 1.2,
+                 qPrintable(QStringLiteral("%1 x %2 for %3 x %4")
+                                .arg(decoded.width())
+                                .arg(decoded.height())
+                                .arg(art->width())
+                                .arg(art->height())));
         QCOMPARE(harness.warnings(), QStringList());
     }
 

@@ -130,7 +130,8 @@ void mark(QPainter &p, QRectF box)
 
 void drawMark(QPainter &p, const QSize &s)
 {
-    mark(p, QRectF(QPointF(0, 0), s).adjusted(4, 4, -4, -4));
+    const qreal margin = s.width() / 64.0;
+    mark(p, QRectF(QPointF(0, 0), s).adjusted(margin, margin, -margin, -margin));
 }
 
 void drawTitleBrand(QPainter &p, const QSize &s)
@@ -490,7 +491,9 @@ int main(int argc, char *argv[])
         {"fortnite", "#5943a6", Motif::Storm}, {"apex", "#963c54", Motif::Chevron},
         {"cod", "#536859", Motif::Target},     {"r6", "#426a91", Motif::Shield}};
     bool ok = true;
-    ok &= save(root + "icons/tovrin-mark.png", {256, 256}, drawMark, true);
+    // The window icon: 64 px covers the largest size a taskbar asks for at twice the usual scale,
+    // and the icon is decoded at start-up and kept for the whole session.
+    ok &= save(root + "icons/tovrin-mark.png", {64, 64}, drawMark, true);
     ok &= save(root + "icons/title-brand.png", {336, 78}, drawTitleBrand, true);
     ok &= save(root + "icons/login-brand.png", {180, 178}, drawLoginBrand, true);
     ok &= save(
