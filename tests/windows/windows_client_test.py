@@ -197,7 +197,7 @@ class Window:
     calls into the client's provider do not return."""
 
     # Sidebar destinations, top to bottom.
-    DASHBOARD, GAMES, SERVERS, REPORTS = 0, 1, 2, 5
+    DASHBOARD, SERVERS, REPORTS = 0, 2, 5
 
     def __init__(self, machine):
         self.machine = machine
@@ -275,14 +275,8 @@ class Picture:
     def distinct_colours(self):
         return len({self.pixels[i:i + 3] for i in range(0, len(self.pixels), 3 * 7)})
 
-    def differs(self, other, box=None):
-        """Whether the two differ (inside box = (left, top, right, bottom), if given)."""
-        if box is None:
-            return self.pixels != other.pixels
-        left, top, right, bottom = box
-        return any(self.pixels[(y * self.width + left) * 3:(y * self.width + right) * 3] !=
-                   other.pixels[(y * self.width + left) * 3:(y * self.width + right) * 3]
-                   for y in range(top, bottom))
+    def differs(self, other):
+        return self.pixels != other.pixels
 
     def sidebar_rows(self):
         """The middle row of each sidebar destination's icon, top to bottom: the icons stand in
