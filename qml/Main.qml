@@ -109,7 +109,9 @@ ApplicationWindow {
         anchors.left: parent.left
         anchors.right: parent.right
         anchors.bottom: parent.bottom
-        active: !accountSession.authenticated
+        // Made once the window has its size, so that the page's bindings (its scale follows
+        // its size) are worked out once rather than for an empty page and again.
+        active: !accountSession.authenticated && height > 0
         source: "pages/SignIn.qml"
     }
 

@@ -13,7 +13,11 @@ Item {
     id: page
 
     readonly property bool split: width >= 735
-    readonly property real unit: Math.max(0.5, Math.min(1.0, formPane.width / 796, height / 960))
+    // Worked out from the page's own size rather than read back from the panes, whose anchors
+    // settle only after the texts have been laid out once.
+    readonly property real artWidth: split ? Math.min(width * 0.524, width - 358) : 0
+    readonly property real formWidth: width - artWidth
+    readonly property real unit: Math.max(0.5, Math.min(1.0, formWidth / 796, height / 960))
     readonly property real fontScale: unit * Theme.textScale
     readonly property color lavender: Theme.signInLavender
     readonly property color violet: Theme.signInViolet
@@ -63,7 +67,7 @@ Item {
         id: artPanel
 
         visible: page.split
-        width: page.split ? Math.min(page.width * 0.524, page.width - 358) : 0
+        width: page.artWidth
         height: parent.height
         color: Theme.signInArt
         clip: true
@@ -129,7 +133,7 @@ Item {
                 text: "مسیر بهتر، بازی روان‌تر"
                 color: Theme.signInSlogan
                 font.bold: true
-                font.pixelSize: Math.min(60 * page.fontScale, artPanel.width * 0.075)
+                font.pixelSize: Math.min(60 * page.fontScale, page.artWidth * 0.075)
                 fontSizeMode: Text.HorizontalFit
                 minimumPixelSize: 18
                 horizontalAlignment: Text.AlignHCenter
@@ -140,7 +144,7 @@ Item {
                 width: parent.width
                 text: "اتصال مخصوص بازی‌های تو"
                 color: Theme.signInTagline
-                font.pixelSize: Math.min(31 * page.fontScale, artPanel.width * 0.04)
+                font.pixelSize: Math.min(31 * page.fontScale, page.artWidth * 0.04)
                 horizontalAlignment: Text.AlignHCenter
                 wrapMode: Text.WordWrap
                 Accessible.role: Accessible.StaticText
@@ -199,14 +203,14 @@ Item {
             ColumnLayout {
                 id: form
 
-                width: Math.min(formPane.width - Math.max(34, formPane.width * 0.145), 714)
+                width: Math.min(page.formWidth - Math.max(34, page.formWidth * 0.145), 714)
                 x: (formScroll.width - width) / 2
                 y: (formScroll.contentHeight - implicitHeight) / 2
                 spacing: 7 * page.unit
 
                 Image {
                     Layout.alignment: Qt.AlignHCenter
-                    Layout.preferredWidth: Math.min(140 * page.unit, Math.max(56, formPane.height * 0.125))
+                    Layout.preferredWidth: Math.min(140 * page.unit, Math.max(56, page.height * 0.125))
                     Layout.preferredHeight: Layout.preferredWidth * 178 / 180
                     source: "../icons/login-brand.png"
                     fillMode: Image.PreserveAspectFit
