@@ -2,6 +2,7 @@
 
 #include "account/AccountSession.h"
 #include "app/DesktopLink.h"
+#include "app/MemoryRelease.h"
 #include "app/PersianFormat.h"
 #include "app/QuickFileDialogRedirect.h"
 #include "provider/ClientProvider.h"
@@ -78,6 +79,7 @@ void publish(QQmlContext &context, ClientProvider &provider, AccountSession &acc
     context.setContextProperty(QStringLiteral("appVersion"),
                                QCoreApplication::applicationVersion());
     context.setContextProperty(QStringLiteral("persian"), new PersianFormat(&context));
+    context.setContextProperty(QStringLiteral("memoryRelease"), new MemoryRelease(&context));
 }
 
 void useOwnFileDialog(QQmlEngine &engine)

@@ -3,6 +3,7 @@
 #include "app/DesktopLink.h"
 #include "app/FixedWindowFrame.h"
 #include "app/Startup.h"
+#include "platform/HeapMemory.h"
 #include "platform/WindowTheme.h"
 #include "provider/ClientProvider.h"
 
@@ -15,6 +16,7 @@
 
 int main(int argc, char *argv[])
 {
+    platform::useCompactHeap();
     const QStringList arguments = Startup::commandLine(argc, argv);
     int toolkitArguments = Startup::toolkitArgumentCount(arguments);
     QGuiApplication app(toolkitArguments, argv);

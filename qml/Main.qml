@@ -19,8 +19,9 @@ ApplicationWindow {
     // at the next turn of the event loop, so that the two never take memory at the same time.
     property string pageFile: "pages/" + pages[0] + ".qml"
 
-    // A sign-in builds the main layout at the next turn of the event loop, once the sign-in
-    // page it replaces has been deleted, so that the two never take memory at the same time.
+    // A sign-in builds the main layout once a frame without the sign-in page has been drawn
+    // and what the page held has gone back to the system, so that the two never take memory
+    // at the same time.
     function showMainLayout() {
         mainLoader.active = accountSession.authenticated;
     }
@@ -80,9 +81,18 @@ ApplicationWindow {
             if (window.toast)
                 window.toast.close();
             if (accountSession.authenticated)
-                Qt.callLater(window.showMainLayout);
+                memoryRelease.afterNextFrame(window);
             else
                 mainLoader.active = false;
+        }
+    }
+
+    Connections {
+        target: memoryRelease
+
+        function onReleased() {
+            if (accountSession.authenticated && !mainLoader.active)
+                window.showMainLayout();
         }
     }
 
@@ -251,8 +261,15 @@ ApplicationWindow {
                         x: 14
                         y: 14
                         width: pageArea.width - 28
-                        source: accountSession.authenticated ? window.pageFile : ""
-                        onLoaded: pageArea.contentY = 0
+                        // Made once the layout has given the area its width, so that a page is
+                        // never built at no width and laid out again.
+                        source: accountSession.authenticated && pageArea.width > 0 ? window.pageFile : ""
+                        onLoaded: {
+                            pageArea.contentY = 0;
+                            // What the page left (or the sign-in page) held goes back to the
+                            // system once its last pictures are gone.
+                            memoryRelease.afterNextFrame(window);
+                        }
                     }
                 }
 

@@ -1,5 +1,6 @@
 #include "app/Startup.h"
 #include "account/AccountSession.h"
+#include "app/MemoryRelease.h"
 #include "app/PersianFormat.h"
 #include "provider/ClientProvider.h"
 #include "support/FakeAccountService.h"
@@ -48,6 +49,8 @@ void StartupTest::publishesTheContextProperties()
     QCOMPARE(context.contextProperty("appVersion").toString(), QStringLiteral(TOVRIN_VERSION));
     QCOMPARE(context.contextProperty("uiFontFamily").toString(), QGuiApplication::font().family());
     QVERIFY(qobject_cast<PersianFormat *>(context.contextProperty("persian").value<QObject *>()));
+    QVERIFY(
+        qobject_cast<MemoryRelease *>(context.contextProperty("memoryRelease").value<QObject *>()));
 }
 
 void StartupTest::providerFollowsEveryAuthenticationChange()

@@ -1,0 +1,75 @@
+// The release after a page change: it waits for the frame that deletes what the page drew, and
+// several requests before that frame come to one release.
+#include "app/MemoryRelease.h"
+
+#include <QQuickWindow>
+#include <QSignalSpy>
+#include <QTest>
+
+class MemoryReleaseTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void shownWindowReleasesAfterItsNextFrame();
+    void requestsBeforeTheFrameComeToOneRelease();
+    void hiddenWindowReleasesWithoutAFrame();
+};
+
+void MemoryReleaseTest::shownWindowReleasesAfterItsNextFrame()
+{
+    QQuickWindow window;
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    QSignalSpy firstFrame(&window, &QQuickWindow::frameSwapped);
+    QVERIFY(firstFrame.wait());
+
+    MemoryRelease release;
+    int framesAtRelease = -1;
+    int frames = 0;
+    connect(
+        &window, &QQuickWindow::frameSwapped, &release, [&frames] { ++frames; },
+        Qt::DirectConnection);
+    connect(&release, &MemoryRelease::released, &release,
+            [&frames, &framesAtRelease] { framesAtRelease = frames; });
+    release.afterNextFrame(&window);
+    QTRY_VERIFY(framesAtRelease >= 0);
+    QVERIFY(framesAtRelease >= 1);
+}
+
+void MemoryReleaseTest::requestsBeforeTheFrameComeToOneRelease()
+{
+    QQuickWindow window;
+    window.resize(200, 100);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    MemoryRelease release;
+    QSignalSpy released(&release, &MemoryRelease::released);
+    release.afterNextFrame(&window);
+    release.afterNextFrame(&window);
+    QVERIFY(released.wait());
+
+    // Two more frames, and still the one release; a request after it is a new one.
+    QSignalSpy frames(&window, &QQuickWindow::frameSwapped);
+    for (int i = 0; i < 2; ++i) {
+        window.update();
+        QVERIFY(frames.wait());
+    }
+    QCOMPARE(released.count(), 1);
+    release.afterNextFrame(&window);
+    QTRY_COMPARE(released.count(), 2);
+}
+
+void MemoryReleaseTest::hiddenWindowReleasesWithoutAFrame()
+{
+    QQuickWindow window;
+    MemoryRelease release;
+    QSignalSpy released(&release, &MemoryRelease::released);
+    release.afterNextFrame(&window);
+    QVERIFY(released.wait());
+}
+
+QTEST_MAIN(MemoryReleaseTest)
+#include "MemoryReleaseTest.moc"
