@@ -19,9 +19,8 @@ ApplicationWindow {
     // at the next turn of the event loop, so that the two never take memory at the same time.
     property string pageFile: "pages/" + pages[0] + ".qml"
 
-    // A sign-in builds the main layout once a frame without the sign-in page has been drawn
-    // and what the page held has gone back to the system, so that the two never take memory
-    // at the same time.
+    // A sign-in builds the main layout at the next turn of the event loop, once the sign-in
+    // page it replaces has been deleted, so that the two never take memory at the same time.
     function showMainLayout() {
         mainLoader.active = accountSession.authenticated;
     }
@@ -81,18 +80,9 @@ ApplicationWindow {
             if (window.toast)
                 window.toast.close();
             if (accountSession.authenticated)
-                memoryRelease.afterNextFrame(window);
+                Qt.callLater(window.showMainLayout);
             else
                 mainLoader.active = false;
-        }
-    }
-
-    Connections {
-        target: memoryRelease
-
-        function onReleased() {
-            if (accountSession.authenticated && !mainLoader.active)
-                window.showMainLayout();
         }
     }
 
