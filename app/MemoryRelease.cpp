@@ -13,17 +13,18 @@ void MemoryRelease::afterNextFrame(QQuickWindow *window)
     if (!window || m_pending)
         return;
     m_pending = true;
+    const auto releaseFor = [this, shown = QPointer<QQuickWindow>(window)] {
+        release(shown);
+    };
     // A window that is not shown draws no frame; what was deleted is gone at once.
     if (!window->isExposed()) {
-        QMetaObject::invokeMethod(
-            this, [this, shown = QPointer<QQuickWindow>(window)] { release(shown); },
-            Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, releaseFor, Qt::QueuedConnection);
         return;
     }
-    // Queued: the frame is swapped on the render thread where there is one.
-    connect(
-        window, &QQuickWindow::frameSwapped, this, [this, window] { release(window); },
-        Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
+    // The synchronisation of the next frame deletes the scene-graph nodes of the items that
+    // went. Queued: where rendering has a thread of its own, the signal comes from there.
+    connect(window, &QQuickWindow::afterSynchronizing, this, releaseFor,
+            Qt::ConnectionType(Qt::QueuedConnection | Qt::SingleShotConnection));
     window->update();
 }
 

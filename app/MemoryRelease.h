@@ -5,8 +5,8 @@
 class QQuickWindow;
 
 // Gives the memory of an interface part that was deleted back to the system once the window
-// has drawn its next frame: that frame's synchronisation deletes the part's scene-graph nodes
-// and pictures, the last of what it held. The window asks for it after each page it shows.
+// has synchronised its next frame, which deletes the part's scene-graph nodes and pictures,
+// the last of what it held. The window asks for it after each page it shows.
 class MemoryRelease : public QObject
 {
     Q_OBJECT

@@ -2,6 +2,7 @@
 // program tovrin-link-host, later copies are the real tovrin-desktop. Every process gets its
 // own home and XDG folders, so the lock, the channel and the link registration stay inside a
 // temporary folder.
+#include "support/AddressSanitizer.h"
 #include "support/ClosedByPeer.h"
 #include "support/TestEnvironment.h"
 
@@ -27,14 +28,6 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TOVRIN_SANITIZERS
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOVRIN_SANITIZERS
-#endif
-#endif
 
 namespace {
 
@@ -473,7 +466,7 @@ void DesktopLinkProcessTest::channelSurvivesAFlood_data()
 {
     QTest::addColumn<bool>("outOfDescriptors");
     QTest::newRow("descriptors to spare") << false;
-#if !defined(TOVRIN_SANITIZERS)
+#if !defined(TOVRIN_ADDRESS_SANITIZER)
     // Left out of the sanitizer build: there UndefinedBehaviorSanitizer reports a member call
     // on an object of the wrong type inside the toolkit's signal dispatch once the copy is out
     // of descriptors (AddressSanitizer finds no use after free there). Still to be explained.

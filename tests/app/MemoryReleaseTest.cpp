@@ -6,6 +6,8 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <atomic>
+
 class MemoryReleaseTest : public QObject
 {
     Q_OBJECT
@@ -20,22 +22,22 @@ void MemoryReleaseTest::shownWindowReleasesAfterItsNextFrame()
 {
     QQuickWindow window;
     window.resize(200, 100);
+    QSignalSpy firstFrame(&window, &QQuickWindow::frameSwapped);
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QSignalSpy firstFrame(&window, &QQuickWindow::frameSwapped);
-    QVERIFY(firstFrame.wait());
+    QTRY_VERIFY(!firstFrame.isEmpty());
 
     MemoryRelease release;
-    int framesAtRelease = -1;
-    int frames = 0;
+    std::atomic<int> synchronised = 0;
+    int synchronisedAtRelease = -1;
     connect(
-        &window, &QQuickWindow::frameSwapped, &release, [&frames] { ++frames; },
+        &window, &QQuickWindow::afterSynchronizing, &release, [&synchronised] { ++synchronised; },
         Qt::DirectConnection);
     connect(&release, &MemoryRelease::released, &release,
-            [&frames, &framesAtRelease] { framesAtRelease = frames; });
+            [&synchronised, &synchronisedAtRelease] { synchronisedAtRelease = synchronised; });
     release.afterNextFrame(&window);
-    QTRY_VERIFY(framesAtRelease >= 0);
-    QVERIFY(framesAtRelease >= 1);
+    QTRY_VERIFY(synchronisedAtRelease >= 0);
+    QVERIFY(synchronisedAtRelease >= 1);
 }
 
 void MemoryReleaseTest::requestsBeforeTheFrameComeToOneRelease()

@@ -1,13 +1,20 @@
 // The heap seam on this system: freed memory goes back to the system, at once for large blocks
 // and on request for the small ones.
 #include "platform/HeapMemory.h"
+#include "support/AddressSanitizer.h"
 
 #include <QFile>
 #include <QTest>
 
+#include <cstdio>
 #include <cstdlib>
+#include <thread>
 #include <utility>
 #include <vector>
+
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 namespace {
 
@@ -64,16 +71,16 @@ private slots:
     void initTestCase();
     void largeBlocksGoBackWhenFreed();
     void smallBlocksGoBackOnRequest();
+    void oneHeapServesEveryThread();
 };
 
 void HeapMemoryTest::initTestCase()
 {
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef TOVRIN_ADDRESS_SANITIZER
     QSKIP("the address sanitizer's allocator stands in for the C heap");
 #endif
     if (residentAnonymous() < 0)
         QSKIP("this system does not report resident memory");
-    platform::useCompactHeap();
 }
 
 void HeapMemoryTest::largeBlocksGoBackWhenFreed()
@@ -102,5 +109,32 @@ void HeapMemoryTest::smallBlocksGoBackOnRequest()
     freeAll(blocks);
 }
 
-QTEST_APPLESS_MAIN(HeapMemoryTest)
+void HeapMemoryTest::oneHeapServesEveryThread()
+{
+#ifdef __GLIBC__
+    std::thread other([] { std::free(std::malloc(1000)); });
+    other.join();
+    // glibc's report holds one <heap> element per arena.
+    char *report = nullptr;
+    std::size_t length = 0;
+    FILE *stream = open_memstream(&report, &length);
+    QVERIFY(stream);
+    malloc_info(0, stream);
+    std::fclose(stream);
+    const int heaps = QByteArray(report, qsizetype(length)).count("<heap nr=");
+    std::free(report);
+    QCOMPARE(heaps, 1);
+#else
+    QSKIP("the heap's arenas are glibc's");
+#endif
+}
+
+// As in the client, the heap is set up before any thread starts (the test framework starts a
+// watchdog thread of its own).
+int main(int argc, char *argv[])
+{
+    platform::useCompactHeap();
+    HeapMemoryTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "HeapMemoryTest.moc"

@@ -2,6 +2,7 @@
 // stand-in tunnel engine (a real child process).
 
 #include "EngineFixture.h"
+#include "support/AddressSanitizer.h"
 #include "support/TestEnvironment.h"
 
 #include <QElapsedTimer>
@@ -15,14 +16,6 @@
 #include <QTimer>
 
 #include <sys/resource.h>
-
-#if defined(__SANITIZE_ADDRESS__)
-#define TOVRIN_ADDRESS_SANITIZER
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TOVRIN_ADDRESS_SANITIZER
-#endif
-#endif
 
 namespace {
 
