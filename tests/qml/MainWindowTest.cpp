@@ -1,6 +1,7 @@
 // The main window as the program shows it: the sign-in gate, the eight destinations, the
 // toast, the bell and the text size, with no QML warning along the way.
 #include "QmlHarness.h"
+#include "app/MemoryRelease.h"
 #include "support/TestEnvironment.h"
 
 #include <QAccessible>
@@ -11,8 +12,10 @@
 #include <QGuiApplication>
 #include <QJsonObject>
 #include <QPointer>
+#include <QQmlContext>
 #include <QQmlProperty>
 #include <QRawFont>
+#include <QSignalSpy>
 #include <QTest>
 #include <QTextLayout>
 #include <QtQuickTest/quicktest.h>
@@ -192,6 +195,22 @@ private slots:
         QVERIFY(dashboard);
         harness.click(harness.item("destination2"));
         QTRY_VERIFY(!dashboard);
+    }
+
+    // Once a page has been made, the window gives back what the page before it (or the
+    // sign-in page) held.
+    void everyPageShownReleasesWhatWentBefore()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        auto *release = qobject_cast<MemoryRelease *>(
+            harness.engine->rootContext()->contextProperty("memoryRelease").value<QObject *>());
+        QVERIFY(release);
+        QSignalSpy released(release, &MemoryRelease::released);
+        QVERIFY(harness.signIn());
+        QTRY_COMPARE(released.count(), 1);
+        harness.click(harness.item("destination2"));
+        QTRY_COMPARE(released.count(), 2);
     }
 
     void theDashboardOpensTheGamesAndServersPages()
