@@ -1,5 +1,5 @@
-// The heap seam on this system: freed memory goes back to the system, at once for large blocks
-// and on request for the small ones.
+// The heap seam on this system: one heap serves every thread, and freed memory goes back to the
+// system, at once for large blocks and on request for the small ones.
 #include "platform/HeapMemory.h"
 #include "support/AddressSanitizer.h"
 
