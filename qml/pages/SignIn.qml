@@ -3,9 +3,9 @@ import QtQuick.Controls
 // IconImage, which tints an icon, has no public counterpart in Qt 6.4.
 import QtQuick.Controls.impl
 import QtQuick.Layouts
+import QtQuick.Templates as T
 import Qt.labs.settings
 import "../theme"
-import "../components"
 
 // The sign-in page: user name and password, sign-in through the web site, registration,
 // and two help texts. The last user name can be remembered.
@@ -22,7 +22,10 @@ Item {
     readonly property color lavender: Theme.signInLavender
     readonly property color violet: Theme.signInViolet
     readonly property bool busy: accountSession.busy
-    property AppDialog helpDialog: null
+    property T.Popup helpDialog: null
+    // The artwork is decoration: it is decoded once the page has been drawn, so that its
+    // decoding does not hold the window's first frame back.
+    property bool drawn: false
 
     function submit() {
         if (accountSession.busy)
@@ -42,10 +45,10 @@ Item {
         loginSettings.sync();
     }
 
-    // The help dialog is made on its first use, not with the page.
+    // The help dialog is made on its first use, not with the page, and so is its type.
     function showHelp(title, body) {
         if (!helpDialog)
-            helpDialog = helpDialogComponent.createObject(page);
+            helpDialog = Qt.createComponent("SignInHelpDialog.qml").createObject(page);
         helpDialog.title = title;
         helpDialog.body = body;
         helpDialog.open();
@@ -55,6 +58,15 @@ Item {
         nameField.text = loginSettings.value("rememberedName", "");
         rememberBox.checked = nameField.text !== "";
         nameField.forceActiveFocus();
+    }
+
+    Connections {
+        target: page.Window.window
+        enabled: !page.drawn
+
+        function onFrameSwapped() {
+            page.drawn = true;
+        }
     }
 
     Settings {
@@ -84,7 +96,7 @@ Item {
             // shows once a session, so it is not kept in the image cache once the page goes.
             sourceSize.width: width
             sourceSize.height: height
-            source: width > 0 && height > 0 ? "../art/login-operator.jpg" : ""
+            source: page.drawn && width > 0 && height > 0 ? "../art/login-operator.jpg" : ""
             asynchronous: true
             cache: false
             fillMode: Image.PreserveAspectCrop
@@ -108,7 +120,7 @@ Item {
             width: parent.width
             height: parent.height * 0.17
             sourceSize.width: width
-            source: width > 0 ? "../art/login-wave.jpg" : ""
+            source: page.drawn && width > 0 ? "../art/login-wave.jpg" : ""
             asynchronous: true
             cache: false
             fillMode: Image.Stretch
@@ -553,34 +565,6 @@ Item {
                     text: "پشتیبانی"
                     onClicked: page.showHelp(text, "اگر ورود انجام نمی‌شود، اتصال به سرویس حساب و زبان صفحه‌کلید را بررسی کن. برای فعال‌سازی حساب یا تغییر رمز، با مدیر توورین تماس بگیر.")
                 }
-            }
-        }
-    }
-
-    Component {
-        id: helpDialogComponent
-
-        AppDialog {
-            id: dialog
-
-            property alias body: helpBody.text
-
-            objectName: "signInHelp"
-            parent: Overlay.overlay
-            anchors.centerIn: parent
-            width: Math.min(380, page.width - 32)
-            modal: true
-            standardButtons: Dialog.Close
-
-            Label {
-                id: helpBody
-
-                objectName: "signInHelpBody"
-                width: dialog.availableWidth
-                color: Theme.dialogBody
-                font.pixelSize: Theme.controlSize
-                horizontalAlignment: Text.AlignRight
-                wrapMode: Text.WordWrap
             }
         }
     }
