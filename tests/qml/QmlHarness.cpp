@@ -94,6 +94,11 @@ QmlHarness::~QmlHarness()
 
 bool QmlHarness::start()
 {
+    return load() && QTest::qWaitForWindowExposed(m_window);
+}
+
+bool QmlHarness::load()
+{
     m_window = nullptr;
     engine.reset();
     engine = std::make_unique<QQmlApplicationEngine>();
@@ -101,7 +106,7 @@ bool QmlHarness::start()
     Startup::useOwnFileDialog(*engine);
     engine->load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     m_window = qobject_cast<QQuickWindow *>(Startup::mainWindow(*engine));
-    return m_window && QTest::qWaitForWindowExposed(m_window);
+    return m_window;
 }
 
 QObject *QmlHarness::find(const QString &objectName) const

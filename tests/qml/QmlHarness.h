@@ -40,6 +40,8 @@ public:
     // Loads Main.qml into a new engine (dropping the old one) and waits until the window
     // is exposed. Returns false when the window does not come up.
     bool start();
+    // Loads Main.qml the same way but returns at once, before the window has drawn a frame.
+    bool load();
 
     QQuickWindow *window() const { return m_window; }
     // The object with this object name anywhere in the window (popups and loaded pages

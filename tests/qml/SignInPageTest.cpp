@@ -5,6 +5,7 @@
 #include <QColor>
 #include <QQuickItem>
 #include <QSettings>
+#include <QSignalSpy>
 #include <QTest>
 #include <QtMath>
 
@@ -228,6 +229,24 @@ private slots:
                                 .arg(decoded.height())
                                 .arg(art->width())
                                 .arg(art->height())));
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    // The artwork is decoration: it is not decoded before the window's first frame.
+    void theArtworkWaitsForTheFirstFrame_data() { theArtworkIsDecodedAtTheSizeItCovers_data(); }
+
+    void theArtworkWaitsForTheFirstFrame()
+    {
+        QFETCH(QString, name);
+        QmlHarness harness;
+        QVERIFY(harness.load());
+        QQuickItem *art = harness.item(name);
+        QVERIFY(art);
+        QCOMPARE(art->property("source").toUrl(), QUrl());
+        QSignalSpy frames(harness.window(), &QQuickWindow::frameSwapped);
+        QTRY_VERIFY(!art->property("source").toUrl().isEmpty());
+        QVERIFY(!frames.isEmpty());
+        QTRY_COMPARE(art->property("status").toInt(), 1); // Image.Ready
         QCOMPARE(harness.warnings(), QStringList());
     }
 
