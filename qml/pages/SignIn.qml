@@ -172,18 +172,29 @@ Item {
         }
     }
 
-    Rectangle {
-        id: formPane
-
+    Item {
         anchors.left: artPanel.visible ? artPanel.right : parent.left
         anchors.right: parent.right
         anchors.top: parent.top
         anchors.bottom: parent.bottom
-        gradient: Gradient {
-            orientation: Gradient.Horizontal
-            GradientStop { position: 0; color: Theme.signInFormStart }
-            GradientStop { position: 0.55; color: Theme.signInFormMiddle }
-            GradientStop { position: 1; color: Theme.signInFormEnd }
+
+        // The pane's gradient runs across it and is the same on every row, so it is drawn
+        // once into a layer one row high that is stretched down the pane. Filled directly,
+        // the software renderer works the gradient out for every pixel on a pool of threads,
+        // which held the window's first frame back by several milliseconds.
+        Rectangle {
+            objectName: "signInFormGradient"
+            anchors.fill: parent
+            layer.enabled: true
+            layer.smooth: false
+            layer.textureSize.width: Math.max(1, Math.ceil(width * Screen.devicePixelRatio))
+            layer.textureSize.height: 1
+            gradient: Gradient {
+                orientation: Gradient.Horizontal
+                GradientStop { position: 0; color: Theme.signInFormStart }
+                GradientStop { position: 0.55; color: Theme.signInFormMiddle }
+                GradientStop { position: 1; color: Theme.signInFormEnd }
+            }
         }
 
         Flickable {

@@ -3,6 +3,7 @@
 #include "support/TestEnvironment.h"
 
 #include <QColor>
+#include <QImage>
 #include <QQuickItem>
 #include <QSettings>
 #include <QSignalSpy>
@@ -248,6 +249,41 @@ private slots:
         QVERIFY(!frames.isEmpty());
         QTRY_COMPARE(art->property("status").toInt(), 1); // Image.Ready
         QCOMPARE(harness.warnings(), QStringList());
+    }
+
+    // The form pane's gradient runs from its start colour at the left edge through the
+    // middle one at 55 % to the end colour at the right, the same at the top and the bottom.
+    void theFormPaneGradientRunsAcrossThePane_data()
+    {
+        QTest::addColumn<qreal>("position");
+        QTest::addColumn<QColor>("colour");
+        QTest::newRow("start") << 0.0 << QColor(QStringLiteral("#160b20"));
+        QTest::newRow("middle") << 0.55 << QColor(QStringLiteral("#10091a"));
+        QTest::newRow("end") << 1.0 << QColor(QStringLiteral("#180c22"));
+    }
+
+    void theFormPaneGradientRunsAcrossThePane()
+    {
+        QFETCH(qreal, position);
+        QFETCH(QColor, colour);
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        const QQuickItem *fill = harness.item("signInFormGradient");
+        QVERIFY(fill);
+        const QImage shot = harness.window()->grabWindow();
+        const QPointF corner = fill->mapToScene(QPointF(0, 0));
+        const int x = qRound(corner.x() + position * (fill->width() - 1));
+        for (const qreal y : {corner.y() + 2, corner.y() + fill->height() - 3}) {
+            const QColor shown = shot.pixelColor(x, qRound(y));
+            QVERIFY2(qAbs(shown.red() - colour.red()) <= 2 &&
+                         qAbs(shown.green() - colour.green()) <= 2 &&
+                         qAbs(shown.blue() - colour.blue()) <= 2,
+                     qPrintable(QStringLiteral("%1 at (%2, %3), %4 expected")
+                                    .arg(shown.name())
+                                    .arg(x)
+                                    .arg(y)
+                                    .arg(colour.name())));
+        }
     }
 
     void theHelpLinksOpenTheirText_data()
