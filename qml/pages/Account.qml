@@ -139,26 +139,18 @@ ColumnLayout {
             text: "خروج از حساب"
             glyph: "power"
             destructive: true
-            onClicked: signOutDialog.open()
+            onClicked: {
+                signOutDialog.active = true;
+                (signOutDialog.item as AccountSignOutDialog).open();
+            }
         }
     }
 
-    AppDialog {
+    // The confirmation is made on its first use, not with the page, and so is its type.
+    Loader {
         id: signOutDialog
 
-        objectName: "signOutDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        // Before the page has its width (while it is being built) the dialog takes its widest.
-        width: page.width > 30 ? Math.min(360, page.width - 30) : 360
-        modal: true
-        title: "خروج از حساب"
-        standardButtons: Dialog.Ok | Dialog.Cancel
-        onAccepted: accountSession.signOut()
-
-        Copy {
-            width: signOutDialog.availableWidth
-            text: "با خروج از حساب، نشست تونل نیز پایان می‌یابد."
-        }
+        active: false
+        source: "AccountSignOutDialog.qml"
     }
 }

@@ -160,8 +160,8 @@ Item {
         }
     }
 
-    // The two dialogs are made on first use, not with the page: most visits choose no file,
-    // and the first file dialog loads the dialogs module.
+    // The two dialogs are made on first use, not with the page, and so are their types: most
+    // visits choose no file and add nothing, and the first file dialog loads the dialogs module.
     Loader {
         id: launchFilePicker
 
@@ -182,9 +182,18 @@ Item {
         id: addDialog
 
         active: false
-        sourceComponent: GamesAddDialog {
-            host: page.Window.window
-            applications: page.applications
-        }
+        source: "GamesAddDialog.qml"
+    }
+
+    Binding {
+        target: addDialog.item
+        property: "host"
+        value: page.Window.window
+    }
+
+    Binding {
+        target: addDialog.item
+        property: "applications"
+        value: page.applications
     }
 }

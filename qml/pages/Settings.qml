@@ -196,7 +196,10 @@ ColumnLayout {
                     objectName: "settingsHelp"
                     Layout.alignment: Qt.AlignRight
                     text: "راهنمای محلی"
-                    onClicked: helpDialog.open()
+                    onClicked: {
+                        helpDialog.active = true;
+                        (helpDialog.item as SettingsHelpDialog).open();
+                    }
                 }
             }
         }
@@ -232,21 +235,11 @@ ColumnLayout {
         }
     }
 
-    AppDialog {
+    // The help dialog is made on its first use, not with the page, and so is its type.
+    Loader {
         id: helpDialog
 
-        objectName: "helpDialog"
-        parent: Overlay.overlay
-        anchors.centerIn: parent
-        width: 350
-        modal: true
-        title: "راهنمای توورین"
-        standardButtons: Dialog.Close
-
-        Copy {
-            objectName: "helpBody"
-            width: helpDialog.availableWidth
-            text: "سرور را از فهرست حساب انتخاب کنید. در بازی‌ها، فایل اجرایی خود بازی یا برنامه را مشخص کنید و اتصال را بزنید. بازی را پس از اتصال اجرا کنید."
-        }
+        active: false
+        source: "SettingsHelpDialog.qml"
     }
 }

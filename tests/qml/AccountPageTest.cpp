@@ -333,8 +333,11 @@ private slots:
         harness.service.setAnswer("logout", FakeAccountService::Answer::json({}));
         offerSubscription(harness.service, QJsonValue::Null);
         QVERIFY(signInAndOpenAccount(harness));
-        QObject *dialog = harness.find("signOutDialog");
+        // The confirmation is made when it is first asked for.
+        QVERIFY(!harness.find("signOutDialog"));
         harness.click(scrollIntoView(harness.item("accountSignOut")));
+        QObject *dialog = harness.find("signOutDialog");
+        QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("خروج از حساب"));
         QVERIFY(harness.account->authenticated());

@@ -298,9 +298,11 @@ private slots:
     {
         QmlHarness harness;
         QVERIFY(openSettings(harness));
-        QObject *dialog = harness.find("helpDialog");
-        QVERIFY(!dialog->property("visible").toBool());
+        // The dialog is made when it is first asked for.
+        QVERIFY(!harness.find("helpDialog"));
         harness.click(scrollIntoView(harness.item("settingsHelp")));
+        QObject *dialog = harness.find("helpDialog");
+        QVERIFY(dialog);
         QTRY_VERIFY(dialog->property("opened").toBool());
         QCOMPARE(dialog->property("title").toString(), QStringLiteral("راهنمای توورین"));
 
