@@ -10,7 +10,6 @@
 #include <QGuiApplication>
 #include <QIcon>
 #include <QQmlApplicationEngine>
-#include <QQmlComponent>
 #include <QQmlContext>
 #include <QQuickStyle>
 #include <QWindow>
@@ -21,6 +20,7 @@ int main(int argc, char *argv[])
     const QStringList arguments = Startup::commandLine(argc, argv);
     int toolkitArguments = Startup::toolkitArgumentCount(arguments);
     QGuiApplication app(toolkitArguments, argv);
+    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/qml/icons/tovrin-mark.png")));
     QCoreApplication::setOrganizationName(QStringLiteral("Tovrin"));
     QCoreApplication::setApplicationName(QStringLiteral("Tovrin"));
     QCoreApplication::setApplicationVersion(QString::fromLatin1(Startup::appVersion));
@@ -29,23 +29,18 @@ int main(int argc, char *argv[])
     if (!link.start(arguments))
         return 0;
 
+    Startup::loadFonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/"));
     QQuickStyle::setStyle(QStringLiteral("Basic"));
+    AccessibleItems::install();
 
     ClientProvider provider;
     AccountSession account;
     Startup::connectClient(provider, account);
 
     QQmlApplicationEngine engine;
-    Startup::useOwnFileDialog(engine);
-    // The engine's loader thread reads and links the window's QML files while this thread
-    // sets up the rest; the load below then finds them ready or waits for the remainder.
-    const QUrl mainUrl(QStringLiteral("qrc:/qml/Main.qml"));
-    const QQmlComponent preload(&engine, mainUrl, QQmlComponent::Asynchronous);
-    QGuiApplication::setWindowIcon(QIcon(QStringLiteral(":/qml/icons/tovrin-mark.png")));
-    Startup::loadFonts(QCoreApplication::applicationDirPath() + QStringLiteral("/fonts/"));
-    AccessibleItems::install();
     Startup::publish(*engine.rootContext(), provider, account);
-    engine.load(mainUrl);
+    Startup::useOwnFileDialog(engine);
+    engine.load(QUrl(QStringLiteral("qrc:/qml/Main.qml")));
     QWindow *window = Startup::mainWindow(engine);
     if (!window) {
         qCritical("Tovrin: the main window could not be shown.");

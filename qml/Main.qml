@@ -1,5 +1,6 @@
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Templates as T
 import "theme"
 import "components"
 
@@ -9,7 +10,9 @@ ApplicationWindow {
     id: window
 
     property int current: 0
-    property Popup toast: null
+    readonly property var titles: ["داشبورد", "بازی‌ها", "سرورها", "مسیرها", "تست پینگ", "گزارش اتصال", "تنظیمات", "حساب و اشتراک"]
+    readonly property var pages: ["Dashboard", "Games", "Servers", "Routes", "Ping", "Reports", "Settings", "Account"]
+    property T.Popup toast: null
 
     // A sign-in builds the main layout at the next turn of the event loop, once the sign-in
     // page it replaces has been deleted, so that the two never take memory at the same time.
@@ -109,8 +112,13 @@ ApplicationWindow {
         anchors.right: parent.right
         anchors.bottom: parent.bottom
         active: false
-        source: "MainLayout.qml"
-        Component.onCompleted: active = accountSession.authenticated
+        Component.onCompleted: {
+            setSource("MainLayout.qml", {
+                "titles": window.titles,
+                "pages": window.pages
+            });
+            active = accountSession.authenticated;
+        }
     }
 
     // The layout shows the window's destination and asks the window for another.

@@ -10,11 +10,11 @@ import "components"
 RowLayout {
     id: layout
 
-    // The destination shown, set by the window; the header and the sidebar ask for another
-    // through destinationChosen.
+    // The window's destinations, their titles and page names, and the one shown; the header
+    // and the sidebar ask the window for another through destinationChosen.
+    required property var titles
+    required property var pages
     property int current: 0
-    readonly property var titles: ["داشبورد", "بازی‌ها", "سرورها", "مسیرها", "تست پینگ", "گزارش اتصال", "تنظیمات", "حساب و اشتراک"]
-    readonly property var pages: ["Dashboard", "Games", "Servers", "Routes", "Ping", "Reports", "Settings", "Account"]
     readonly property var glyphs: ["home", "game", "server", "route", "speed", "report", "settings", "user"]
     // The file of the page shown. A switch deletes the page left before it makes the next one,
     // at the next turn of the event loop, so that the two never take memory at the same time.

@@ -150,6 +150,8 @@ ColumnLayout {
     Loader {
         id: signOutDialog
 
+        // Out of the column's layout: it holds no item.
+        visible: false
         active: false
         source: "AccountSignOutDialog.qml"
     }

@@ -9,7 +9,7 @@ AppDialog {
     objectName: "signOutDialog"
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(360, parent.width - 30)
+    width: parent ? Math.min(360, parent.width - 30) : 360
     modal: true
     title: "خروج از حساب"
     standardButtons: Dialog.Ok | Dialog.Cancel

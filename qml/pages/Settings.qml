@@ -239,6 +239,8 @@ ColumnLayout {
     Loader {
         id: helpDialog
 
+        // Out of the column's layout: it holds no item.
+        visible: false
         active: false
         source: "SettingsHelpDialog.qml"
     }

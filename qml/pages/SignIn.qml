@@ -22,7 +22,7 @@ Item {
     readonly property color lavender: Theme.signInLavender
     readonly property color violet: Theme.signInViolet
     readonly property bool busy: accountSession.busy
-    property T.Popup helpDialog: null
+    property T.Dialog helpDialog: null
     // The artwork is decoration: it is decoded once the page has been drawn, so that its
     // decoding does not hold the window's first frame back.
     property bool drawn: false
@@ -187,7 +187,7 @@ Item {
             anchors.fill: parent
             layer.enabled: true
             layer.smooth: false
-            layer.textureSize.width: Math.max(1, Math.ceil(width * Screen.devicePixelRatio))
+            layer.textureSize.width: Math.max(1, Math.ceil(width))
             layer.textureSize.height: 1
             gradient: Gradient {
                 orientation: Gradient.Horizontal

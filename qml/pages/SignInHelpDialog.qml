@@ -12,7 +12,7 @@ AppDialog {
     objectName: "signInHelp"
     parent: Overlay.overlay
     anchors.centerIn: parent
-    width: Math.min(380, parent.width - 32)
+    width: parent ? Math.min(380, parent.width - 32) : 380
     modal: true
     standardButtons: Dialog.Close
 

@@ -197,6 +197,32 @@ private slots:
         QTRY_VERIFY(!dashboard);
     }
 
+    // A page ends with its content: what it holds beside its layout (a dialog made on first
+    // use, for instance) adds no empty row at its foot.
+    void everyPageEndsWithItsContent()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        QVERIFY(harness.signIn());
+        for (int index = 0; index < pages.size(); ++index) {
+            harness.window()->setProperty("current", index);
+            QTRY_COMPARE(loadedPage(harness), pages[index] + QStringLiteral(".qml"));
+            QTRY_VERIFY(harness.item("page")->property("item").value<QQuickItem *>());
+            const auto *page = harness.item("page")->property("item").value<QQuickItem *>();
+            QVERIFY(QQuickTest::qWaitForPolish(harness.window()));
+            qreal contentBottom = 0;
+            const QList<QQuickItem *> children = page->childItems();
+            for (const QQuickItem *child : children)
+                if (child->isVisible() && child->height() > 0)
+                    contentBottom = qMax(contentBottom, child->y() + child->height());
+            QVERIFY2(qAbs(page->height() - contentBottom) < 1,
+                     qPrintable(QStringLiteral("%1: %2 high, content to %3")
+                                    .arg(pages[index])
+                                    .arg(page->height())
+                                    .arg(contentBottom)));
+        }
+    }
+
     // Once a page has been made, the window gives back what the page before it (or the
     // sign-in page) held.
     void everyPageShownReleasesWhatWentBefore()
