@@ -254,6 +254,21 @@ private slots:
         QCOMPARE(harness.warnings(), QStringList());
     }
 
+    // The toast stands 16 pixels in from the window's lower left corner.
+    void theToastStandsAtTheLowerLeftCorner()
+    {
+        QmlHarness harness;
+        QVERIFY(harness.start());
+        emit harness.provider->notice(QStringLiteral("notice"));
+        QObject *toast = harness.find("toast");
+        QVERIFY(toast);
+        QTRY_VERIFY(toast->property("opened").toBool());
+        QCOMPARE(toast->property("x").toReal(), 16.0);
+        QCOMPARE(toast->property("y").toReal() + toast->property("height").toReal(),
+                 harness.window()->height() - 16.0);
+        QCOMPARE(harness.warnings(), QStringList());
+    }
+
     void aNoticeReplacesTheToastAndRestartsItsTimer()
     {
         QmlHarness harness;
